@@ -1,0 +1,2 @@
+#pragma once
+// TODO(reader): atof- and stoi-exact number conversion

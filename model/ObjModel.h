@@ -1,0 +1,165 @@
+// ObjModel: one polygon model read from a Wavefront OBJ file and its MTL libraries, in the
+// form it is drawn in: unique vertices (position, unit normal, optional texture coordinate),
+// triangle indices into them (0-based, unsigned 32-bit, three per triangle), and groups that
+// each own a contiguous run of those indices and name a material.
+// Texture v is stored flipped (1 - v), as OpenGL's texture origin wants it.
+// Pointers handed out (getGroupIndices, getInterleavedVertices) point into the model's own
+// arrays and stay valid until the next read, clear, buffer rebuild or destruction.
+// Failures: read, readMtl and write return false and leave the reason in errorMessage, which
+// a later success never clears. Lookups never fail: -1, 0, "", nullptr or defaultMaterial.
+#pragma once
+
+#include "math/Matrix4.h"
+#include "math/Vector2.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ObjGroup
+{
+    std::string name;          // as written after "g", "ObjModel_default_group", or a material
+    std::string materialName;  // "" means none: drawn with defaultMaterial
+    int indexOffset = 0;       // position in indices of the group's first index
+    int indexCount = 0;        // number of indices, three per triangle
+};
+
+struct ObjMaterial
+{
+    std::string name;                         // "newmtl"
+    std::string textureName;                  // "map_Kd", stored as written
+    float ambient[4] = {0, 0, 0, 1};          // "Ka"; alpha from "d"
+    float diffuse[4] = {1, 1, 1, 1};          // "Kd"; alpha from "d"
+    float specular[4] = {1, 1, 1, 1};         // "Ks"; alpha from "d"
+    float shininess = 128.0f;                 // "Ns"
+
+    ObjMaterial() = default;
+    explicit ObjMaterial(std::string name_) : name(std::move(name_)) {}
+};
+
+// Stored per axis: min then max of x, of y, of z.
+struct BoundingBox
+{
+    float minX = 0.0f, maxX = 0.0f;
+    float minY = 0.0f, maxY = 0.0f;
+    float minZ = 0.0f, maxZ = 0.0f;
+
+    // "(minX, minY, minZ) - (maxX, maxY, maxZ)", fixed notation, 3 decimals.
+    std::string toString() const;
+};
+
+class ObjModel
+{
+public:
+    ObjModel();
+    ~ObjModel() = default;
+    ObjModel(const ObjModel&) = delete;
+    ObjModel& operator=(const ObjModel&) = delete;
+
+    // --- Reading (ObjReader.cpp, MtlReader.cpp) ---------------------------------------
+    // Loads an OBJ file and the MTL libraries it names (looked for beside it). False when
+    // fileName is null, the file cannot be opened or it is rejected as malformed; the
+    // geometry, groups and materials then stay as they were.
+    bool read(const char* fileName);
+    // Appends the materials of one library, looked for in `directory`. False when it
+    // cannot be opened; materials stay as they were.
+    bool readMtl(const std::string& mtlName);
+
+    // --- Small operations and lookups (ObjModel.cpp) -----------------------------------
+    void addGroup(const std::string& name);
+    void computeBoundingBox();  // sentinels (largest float, its negative) without vertices
+    // Unit normal of the triangle a, b, c (counter-clockwise toward the viewer). Unguarded:
+    // a zero-area triangle gives non-finite components.
+    static Vector3 computeFaceNormal(const Vector3& a, const Vector3& b, const Vector3& c);
+    // x, y, z of m * (p, 1); the fourth component is neither computed nor divided by.
+    static Vector3 transformPoint(const Matrix4& m, const Vector3& p);
+    int findMaterial(const std::string& name) const;  // first exact match, or -1
+    int findGroup(const std::string& name) const;     // first exact match, or -1
+    ObjMaterial& getMaterial(int groupIndex);  // the group's material, else defaultMaterial
+    const ObjMaterial& getMaterial(int groupIndex) const;
+    void setMaterial(int groupIndex, const ObjMaterial& material);  // no-op without one
+    std::string getGroupName(int groupIndex) const;                 // "" out of range
+    std::string getGroupMaterialName(int groupIndex) const;         // "" out of range
+    int getGroupIndexOffset(int groupIndex) const;                  // 0 out of range
+    int getGroupIndexCount(int groupIndex) const;                   // 0 out of range
+    const unsigned int* getGroupIndices(int groupIndex) const;      // nullptr out of range
+    // Empties geometry, groups, materials and work state; keeps the corner members,
+    // defaultMaterial, the path strings and errorMessage.
+    void clear();
+
+    // --- Summary (Summary.cpp) ---------------------------------------------------------
+    void printSummary() const;  // to standard output
+    void printSummary(std::ostream& out) const;
+
+    // --- Draw buffers (DrawBuffers.cpp) ------------------------------------------------
+    // Positions and normals interleaved (stride 24), with texture coordinates (32) when every
+    // vertex has one; built on first call, nullptr when there is no complete vertex.
+    const float* getInterleavedVertices();
+    int buildInterleavedVertices();  // returns interleavedStride
+
+    // --- Normal generation (NormalSmoothing.cpp) ---------------------------------------
+    // Rebuilds the vertices from per-corner data; indices keep their number and order.
+    void smoothNormals(float angleDegrees);
+    void weldVertices();
+
+    // --- Writing (ObjWriter.cpp) -------------------------------------------------------
+    // Writes fileName and an MTL library beside it (fileName with its extension replaced).
+    // transform, when given, moves positions and turns normals on the way out.
+    bool write(const char* fileName, bool writeTexCoords = false,
+               const Matrix4* transform = nullptr) const;
+
+    // --- Members ------------------------------------------------------------------------
+    int currentGroupIndex = -1;     // while reading: group receiving faces; -1 none yet
+    int currentMaterialIndex = -1;  // while reading: selected (OBJ) or defined (MTL) material
+    bool materialAssigned = false;  // the current material was given to some group
+
+    std::vector<ObjGroup> groups;        // in creation order; partition indices
+    std::vector<ObjMaterial> materials;  // in the order of their "newmtl" lines
+    std::vector<float> vertices;         // x, y, z per unique vertex: vertexCount = size / 3
+    std::vector<float> normals;          // x, y, z unit normal per unique vertex
+    std::vector<float> texCoords;        // u, v (flipped) per unique vertex, or empty
+    std::vector<std::uint32_t> indices;  // three per triangle, each below the vertex count
+    std::vector<Vector3> faceNormals;    // one unit normal per triangle
+    std::vector<float> interleavedVertices;  // draw array, built on demand
+
+    // Work state of smoothNormals and weldVertices; empty outside them.
+    std::vector<Vector3> cornerVertices;
+    std::vector<Vector3> cornerNormals;
+    std::vector<Vector2> cornerTexCoords;
+    std::multimap<Vector3, unsigned int> cornersByPosition;  // exact x, then y, then z order
+    std::map<unsigned int, unsigned int> cornerShareMap;     // corner -> corner it shares
+
+    BoundingBox boundingBox;    // of vertices, recomputed by every successful read
+    int interleavedStride = 0;  // bytes between vertices of interleavedVertices: 0, 24 or 32
+
+    // Work state of a read; empty between reads.
+    std::vector<float> fileVertices;   // "v" lines, x, y, z in file order
+    std::vector<float> fileNormals;    // "vn" lines, normalised
+    std::vector<float> fileTexCoords;  // "vt" lines, u and flipped v
+
+    ObjMaterial defaultMaterial{"ObjModel_default_material"};
+    std::string directory;    // of the OBJ path, with its trailing separator; "" if none
+    std::string fileName;     // OBJ file name without directory
+    std::string mtlFileName;  // last library named by "mtllib", without directory
+    std::string errorMessage = "No Error.";
+
+private:
+    // --- Normal generation steps (NormalSmoothing.cpp) ----------------------------------
+    void splitCorners();
+    void shareCornersByAngle(float angleDegrees);
+    void shareIdenticalCorners();
+    void rebuildFromCorners();
+    void releaseCorners();
+
+    // --- Draw buffer steps (DrawBuffers.cpp) --------------------------------------------
+    void appendInterleavedPositionsNormals();
+    void appendInterleavedPositionsNormalsTexCoords();
+
+    // --- Reader steps (ObjReader.cpp) ---------------------------------------------------
+    // (declared by the reader: parseVertexLines, parseNormalLines, parseTexCoordLines,
+    //  parseElementLines, parseFace, triangulateFan and their work map)
+};

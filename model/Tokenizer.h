@@ -1,0 +1,2 @@
+#pragma once
+// TODO(reader): Tokenizer and WHITESPACE
