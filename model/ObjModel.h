@@ -110,7 +110,7 @@ public:
     // Writes fileName and an MTL library beside it (fileName with its extension replaced).
     // transform, when given, moves positions and turns normals on the way out.
     bool write(const char* fileName, bool writeTexCoords = false,
-               const Matrix4* transform = nullptr) const;
+               const Matrix4* transform = nullptr);
 
     // --- Members ------------------------------------------------------------------------
     int currentGroupIndex = -1;     // while reading: group receiving faces; -1 none yet
