@@ -1,1 +1,72 @@
+// Matrix3 operations, in the float arithmetic order of the formulas in Matrix3.h.
 #include "math/Matrix3.h"
+
+#include "math/MatrixConstants.h"
+
+#include <cmath>
+#include <utility>
+
+Matrix3& Matrix3::identity()
+{
+    for (int i = 0; i < 9; ++i)
+        m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+    return *this;
+}
+
+Matrix3& Matrix3::transpose()
+{
+    std::swap(m[1], m[3]);
+    std::swap(m[2], m[6]);
+    std::swap(m[5], m[7]);
+    return *this;
+}
+
+float Matrix3::determinant() const
+{
+    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+           m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+Matrix3& Matrix3::invert()
+{
+    const float det = determinant();
+    // A test of singularity, not of regularity: a NaN determinant gives NaN entries.
+    if (std::fabs(det) <= MATRIX_EPSILON)
+        return identity();
+
+    // The adjugate: element (r, c) is the cofactor of element (c, r).
+    const float adjugate[9] = {
+        m[4] * m[8] - m[5] * m[7], m[7] * m[2] - m[8] * m[1], m[1] * m[5] - m[2] * m[4],
+        m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+        m[3] * m[7] - m[4] * m[6], m[6] * m[1] - m[7] * m[0], m[0] * m[4] - m[1] * m[3],
+    };
+    const float inverseDet = 1.0f / det;
+    for (int i = 0; i < 9; ++i)
+        m[i] = adjugate[i] * inverseDet;
+    return *this;
+}
+
+Vector3 Matrix3::toEulerAngles() const
+{
+    // a(r, c) is m[3c + r]. The matrix rotateZ(roll), then rotateY(yaw), then
+    // rotateX(pitch) has first row (cy cz, -cy sz, sy) and third column (sy, -sx cy, cx cy).
+    float yaw = std::asin(m[6]) * RAD_TO_DEG;
+    // asin gives -90..90; a negative a(2, 2) means the forward axis points backwards.
+    if (m[8] < 0.0f)
+        yaw = (yaw >= 0.0f) ? 180.0f - yaw : -180.0f - yaw;
+
+    float pitch, roll;
+    if (m[0] > -MATRIX_EPSILON && m[0] < MATRIX_EPSILON)
+    {
+        // Yaw near +-90 degrees: pitch and roll then turn about one axis and only their
+        // sum (or difference) is defined, so roll is taken as 0.
+        roll = 0.0f;
+        pitch = std::atan2(m[1], m[4]) * RAD_TO_DEG;
+    }
+    else
+    {
+        roll = std::atan2(-m[3], m[0]) * RAD_TO_DEG;
+        pitch = std::atan2(-m[7], m[8]) * RAD_TO_DEG;
+    }
+    return Vector3(pitch, yaw, roll);
+}

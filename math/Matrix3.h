@@ -1,9 +1,44 @@
-// Matrix3: nine floats, column-major, m[3 * column + row]. Used by Matrix4::invertAffine.
+// Matrix3: a 3 by 3 single-precision matrix, the rotation-and-scale block of a Matrix4
+// (Matrix4::rotationPart) and the block that Matrix4::invertAffine inverts.
+// Layout:  nine floats, column-major, m[3 * column + row]. Default: the identity.
+// Failure: none reported; invert() of a matrix with |det| at most MATRIX_EPSILON gives the
+//          identity (a NaN determinant is not singular and gives NaN entries).
 #pragma once
+
 #include "math/Vector3.h"
+
+#include <cassert>
+
 class Matrix3
 {
 public:
     float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    // TODO(math): identity, element access, transpose, determinant, invert, toEulerAngles
+
+    Matrix3() = default;
+    // The nine elements column by column: (m0, m1, m2) is the first column.
+    Matrix3(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7,
+            float m8)
+        : m{m0, m1, m2, m3, m4, m5, m6, m7, m8}
+    {
+    }
+
+    float& operator[](int index)  // 0..8, unchecked beyond the assert
+    {
+        assert(index >= 0 && index < 9);
+        return m[index];
+    }
+    float operator[](int index) const
+    {
+        assert(index >= 0 && index < 9);
+        return m[index];
+    }
+    const float* get() const { return m; }
+
+    Matrix3& identity();
+    Matrix3& transpose();       // swaps m[1]/m[3], m[2]/m[6], m[5]/m[7]
+    float determinant() const;  // expansion along column 0
+    Matrix3& invert();          // adjugate / det, in place; singular gives the identity
+    // (pitch, yaw, roll) in degrees, read as Matrix4::toEulerAngles reads its upper-left
+    // 3 by 3; no argument is clamped, so |m[6]| > 1 gives a NaN yaw.
+    Vector3 toEulerAngles() const;
 };

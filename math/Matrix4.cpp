@@ -4,6 +4,7 @@
 #include "math/Matrix4.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -35,7 +36,10 @@ Matrix4& Matrix4::translate(float x, float y, float z)
     return *this;
 }
 
-Matrix4& Matrix4::translate(const Vector3& v) { return translate(v.x, v.y, v.z); }
+Matrix4& Matrix4::translate(const Vector3& v)
+{
+    return translate(v.x, v.y, v.z);
+}
 
 Matrix4& Matrix4::rotateX(float degrees)
 {
@@ -88,4 +92,291 @@ Matrix4 operator*(const Matrix4& a, const Matrix4& b)
                 a.m[row] * b.m[4 * column] + a.m[4 + row] * b.m[4 * column + 1] +
                 a.m[8 + row] * b.m[4 * column + 2] + a.m[12 + row] * b.m[4 * column + 3];
     return product;
+}
+
+Matrix4& Matrix4::rotate(float degrees, float x, float y, float z)
+{
+    float s, c;
+    sinCos(degrees, s, c);
+    const float k = 1.0f - c;
+    // The axis is used as given: a non-unit axis gives a matrix that is not a rotation.
+    const float r00 = k * x * x + c, r01 = k * x * y - s * z, r02 = k * x * z + s * y;
+    const float r10 = k * x * y + s * z, r11 = k * y * y + c, r12 = k * y * z - s * x;
+    const float r20 = k * x * z - s * y, r21 = k * y * z + s * x, r22 = k * z * z + c;
+    for (int column = 0; column < 4; ++column)
+    {
+        float* a = m + 4 * column;
+        const float a0 = a[0], a1 = a[1], a2 = a[2];
+        a[0] = r00 * a0 + r01 * a1 + r02 * a2;
+        a[1] = r10 * a0 + r11 * a1 + r12 * a2;
+        a[2] = r20 * a0 + r21 * a1 + r22 * a2;
+    }
+    return *this;
+}
+
+Matrix4& Matrix4::rotate(float degrees, const Vector3& axis)
+{
+    return rotate(degrees, axis.x, axis.y, axis.z);
+}
+
+Matrix4& Matrix4::scale(float s)
+{
+    return scale(s, s, s);
+}
+
+Matrix4& Matrix4::scale(float sx, float sy, float sz)
+{
+    for (int column = 0; column < 4; ++column)
+    {
+        float* a = m + 4 * column;
+        a[0] *= sx;
+        a[1] *= sy;
+        a[2] *= sz;
+    }
+    return *this;
+}
+
+namespace
+{
+void setAxes(float* m, const Vector3& left, const Vector3& up, const Vector3& forward)
+{
+    m[0] = left.x;
+    m[1] = left.y;
+    m[2] = left.z;
+    m[4] = up.x;
+    m[5] = up.y;
+    m[6] = up.z;
+    m[8] = forward.x;
+    m[9] = forward.y;
+    m[10] = forward.z;
+}
+}  // namespace
+
+Matrix4& Matrix4::lookAt(const Vector3& target)
+{
+    const Vector3 position(m[12], m[13], m[14]);
+    Vector3 forward = target - position;
+    forward.normalize();  // no guard: a target at the position gives NaN axes
+
+    // +Y is the up direction unless the forward axis is (nearly) +Y or -Y itself; then the
+    // up direction is the one that keeps the left axis at +X.
+    Vector3 up(0.0f, 1.0f, 0.0f);
+    if (std::fabs(forward.x) < MATRIX_EPSILON && std::fabs(forward.z) < MATRIX_EPSILON)
+        up = (forward.y > 0.0f) ? Vector3(0.0f, 0.0f, -1.0f) : Vector3(0.0f, 0.0f, 1.0f);
+
+    Vector3 left = up.cross(forward);
+    left.normalize();
+    // Forward and left are unit and orthogonal, so up comes out unit: not normalised again.
+    setAxes(m, left, forward.cross(left), forward);
+    return *this;
+}
+
+Matrix4& Matrix4::lookAt(float tx, float ty, float tz)
+{
+    return lookAt(Vector3(tx, ty, tz));
+}
+
+Matrix4& Matrix4::lookAt(const Vector3& target, const Vector3& upDirection)
+{
+    const Vector3 position(m[12], m[13], m[14]);
+    Vector3 forward = target - position;
+    forward.normalize();
+    // No special case here: an up direction parallel to forward gives NaN axes.
+    Vector3 left = upDirection.cross(forward);
+    left.normalize();
+    Vector3 up = forward.cross(left);
+    up.normalize();
+    setAxes(m, left, up, forward);
+    return *this;
+}
+
+Matrix4& Matrix4::lookAt(float tx, float ty, float tz, float ux, float uy, float uz)
+{
+    return lookAt(Vector3(tx, ty, tz), Vector3(ux, uy, uz));
+}
+
+Matrix4& Matrix4::transpose()
+{
+    std::swap(m[1], m[4]);
+    std::swap(m[2], m[8]);
+    std::swap(m[3], m[12]);
+    std::swap(m[6], m[9]);
+    std::swap(m[7], m[13]);
+    std::swap(m[11], m[14]);
+    return *this;
+}
+
+float Matrix4::minorDeterminant(float m0, float m1, float m2, float m3, float m4, float m5,
+                                float m6, float m7, float m8)
+{
+    return Matrix3(m0, m1, m2, m3, m4, m5, m6, m7, m8).determinant();
+}
+
+namespace
+{
+// Determinant of the 3 by 3 minor of m without the given row and column, its remaining rows
+// and columns kept in order.
+float minorWithout(const float* m, int skippedRow, int skippedColumn)
+{
+    float minor[9];
+    int n = 0;
+    for (int column = 0; column < 4; ++column)
+    {
+        if (column == skippedColumn)
+            continue;
+        for (int row = 0; row < 4; ++row)
+            if (row != skippedRow)
+                minor[n++] = m[4 * column + row];
+    }
+    return Matrix4::minorDeterminant(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5],
+                                     minor[6], minor[7], minor[8]);
+}
+
+// Laplace expansion along column 0.
+float determinantOf(const float* m, const float minorsOfColumn0[4])
+{
+    return m[0] * minorsOfColumn0[0] - m[1] * minorsOfColumn0[1] + m[2] * minorsOfColumn0[2] -
+           m[3] * minorsOfColumn0[3];
+}
+}  // namespace
+
+float Matrix4::determinant() const
+{
+    const float minors[4] = {minorWithout(m, 0, 0), minorWithout(m, 1, 0), minorWithout(m, 2, 0),
+                             minorWithout(m, 3, 0)};
+    return determinantOf(m, minors);
+}
+
+Matrix4& Matrix4::invert()
+{
+    // Exact comparisons: only a bottom row of exactly (0, 0, 0, 1) is affine.
+    if (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f)
+        return invertAffine();
+    return invertByCofactors();
+}
+
+Matrix4& Matrix4::invertRigid()
+{
+    const float x = m[12], y = m[13], z = m[14];
+    // The new translation is minus the transposed rotation times the old translation,
+    // that is, minus the old columns dotted with it.
+    m[12] = -(m[0] * x + m[1] * y + m[2] * z);
+    m[13] = -(m[4] * x + m[5] * y + m[6] * z);
+    m[14] = -(m[8] * x + m[9] * y + m[10] * z);
+    std::swap(m[1], m[4]);
+    std::swap(m[2], m[8]);
+    std::swap(m[6], m[9]);
+    return *this;
+}
+
+Matrix4& Matrix4::invertAffine()
+{
+    Matrix3 r = rotationPart();
+    r.invert();  // a singular block becomes the identity, and so does the rotation part
+    const float x = m[12], y = m[13], z = m[14];
+    m[0] = r[0];
+    m[1] = r[1];
+    m[2] = r[2];
+    m[4] = r[3];
+    m[5] = r[4];
+    m[6] = r[5];
+    m[8] = r[6];
+    m[9] = r[7];
+    m[10] = r[8];
+    m[12] = -(r[0] * x + r[3] * y + r[6] * z);
+    m[13] = -(r[1] * x + r[4] * y + r[7] * z);
+    m[14] = -(r[2] * x + r[5] * y + r[8] * z);
+    return *this;
+}
+
+namespace
+{
+Matrix2 operator*(const Matrix2& a, const Matrix2& b)
+{
+    return Matrix2(a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1], a[0] * b[2] + a[2] * b[3],
+                   a[1] * b[2] + a[3] * b[3]);
+}
+
+Matrix2 operator-(const Matrix2& a, const Matrix2& b)
+{
+    return Matrix2(a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]);
+}
+
+Matrix2 operator-(const Matrix2& a)
+{
+    return Matrix2(-a[0], -a[1], -a[2], -a[3]);
+}
+}  // namespace
+
+Matrix4& Matrix4::invertBlockwise()
+{
+    // [P Q; R S] with 2 by 2 blocks; S~ = S - R P' Q is the Schur complement of P.
+    Matrix2 p(m[0], m[1], m[4], m[5]);
+    const Matrix2 q(m[8], m[9], m[12], m[13]);
+    const Matrix2 r(m[2], m[3], m[6], m[7]);
+    const Matrix2 s(m[10], m[11], m[14], m[15]);
+
+    p.invert();  // a singular P becomes the identity and the result is not an inverse
+    const Matrix2 pq = p * q;
+    const Matrix2 rp = r * p;
+    Matrix2 sInverse = s - rp * q;
+    if (std::fabs(sInverse.determinant()) <= MATRIX_EPSILON)
+        return identity();
+    sInverse.invert();
+
+    const Matrix2 rNew = -sInverse * rp;
+    const Matrix2 qNew = pq * -sInverse;
+    const Matrix2 pNew = p - pq * rNew;
+
+    m[0] = pNew[0];
+    m[1] = pNew[1];
+    m[4] = pNew[2];
+    m[5] = pNew[3];
+    m[8] = qNew[0];
+    m[9] = qNew[1];
+    m[12] = qNew[2];
+    m[13] = qNew[3];
+    m[2] = rNew[0];
+    m[3] = rNew[1];
+    m[6] = rNew[2];
+    m[7] = rNew[3];
+    m[10] = sInverse[0];
+    m[11] = sInverse[1];
+    m[14] = sInverse[2];
+    m[15] = sInverse[3];
+    return *this;
+}
+
+Matrix4& Matrix4::invertByCofactors()
+{
+    float minors[16];  // minors[4c + r]: the minor without row r and column c
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            minors[4 * column + row] = minorWithout(m, row, column);
+
+    const float det = determinantOf(m, minors);
+    // A test of singularity, not of regularity: a NaN determinant gives NaN entries.
+    if (std::fabs(det) <= MATRIX_EPSILON)
+        return identity();
+
+    // Element (r, c) of the inverse is the cofactor of element (c, r) over det.
+    const float inverseDet = 1.0f / det;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+        {
+            const float cofactor =
+                ((row + column) % 2 == 0) ? minors[4 * row + column] : -minors[4 * row + column];
+            m[4 * column + row] = cofactor * inverseDet;
+        }
+    return *this;
+}
+
+Matrix3 Matrix4::rotationPart() const
+{
+    return Matrix3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
+}
+
+Vector3 Matrix4::toEulerAngles() const
+{
+    return rotationPart().toEulerAngles();
 }

@@ -68,7 +68,7 @@ public:
     Matrix4& invertBlockwise();
     Matrix4& invertByCofactors();
 
-    Matrix3 rotationPart() const;  // the upper-left 3 by 3
+    Matrix3 rotationPart() const;   // the upper-left 3 by 3
     Vector3 toEulerAngles() const;  // (pitch, yaw, roll) in degrees
 };
 

@@ -8,7 +8,11 @@ struct Vector2
     float y = 0.0f;
 
     Vector2() = default;
-    Vector2(float x_, float y_) : x(x_), y(y_) {}
+    Vector2(float x_, float y_)
+        : x(x_)
+        , y(y_)
+    {
+    }
 
     bool operator==(const Vector2& b) const { return x == b.x && y == b.y; }
     bool operator!=(const Vector2& b) const { return !(*this == b); }

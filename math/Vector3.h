@@ -13,7 +13,12 @@ struct Vector3
     float z = 0.0f;
 
     Vector3() = default;
-    Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    Vector3(float x_, float y_, float z_)
+        : x(x_)
+        , y(y_)
+        , z(z_)
+    {
+    }
 
     Vector3 operator+(const Vector3& b) const { return {x + b.x, y + b.y, z + b.z}; }
     Vector3 operator-(const Vector3& b) const { return {x - b.x, y - b.y, z - b.z}; }
