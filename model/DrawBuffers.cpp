@@ -1,1 +1,63 @@
+// The draw array: each unique vertex's position and normal side by side, and its texture
+// coordinate when every vertex has one, so that OpenGL takes it as one interleaved client
+// array. Built once per geometry; the per-frame call only returns the cached pointer.
 #include "model/ObjModel.h"
+
+const float* ObjModel::getInterleavedVertices()
+{
+    if (vertices.size() < 3)
+        return nullptr;
+    if (interleavedVertices.empty())
+        buildInterleavedVertices();
+    return interleavedVertices.data();
+}
+
+int ObjModel::buildInterleavedVertices()
+{
+    // The append steps expect an empty array: a direct second call must not double it.
+    interleavedVertices.clear();
+
+    // Integer quotients: a stray trailing float never becomes part of a vertex.
+    const std::size_t vertexCount = vertices.size() / 3;
+    const std::size_t normalCount = normals.size() / 3;
+    const std::size_t texCoordCount = texCoords.size() / 2;
+
+    interleavedStride = 0;
+    if (vertexCount == normalCount)
+        interleavedStride = vertexCount == texCoordCount ? 32 : 24;
+
+    interleavedVertices.reserve(3 * vertexCount + 3 * normalCount + 2 * texCoordCount);
+    if (interleavedStride == 24)
+        appendInterleavedPositionsNormals();
+    else if (interleavedStride == 32)
+        appendInterleavedPositionsNormalsTexCoords();
+    else
+        interleavedVertices = vertices;  // stride 0: positions only, tightly packed
+    return interleavedStride;
+}
+
+void ObjModel::appendInterleavedPositionsNormals()
+{
+    const std::size_t vertexCount = vertices.size() / 3;
+    for (std::size_t k = 0; k < vertexCount; ++k)
+    {
+        const float* position = &vertices[3 * k];
+        const float* normal = &normals[3 * k];
+        interleavedVertices.insert(interleavedVertices.end(), position, position + 3);
+        interleavedVertices.insert(interleavedVertices.end(), normal, normal + 3);
+    }
+}
+
+void ObjModel::appendInterleavedPositionsNormalsTexCoords()
+{
+    const std::size_t vertexCount = vertices.size() / 3;
+    for (std::size_t k = 0; k < vertexCount; ++k)
+    {
+        const float* position = &vertices[3 * k];
+        const float* normal = &normals[3 * k];
+        const float* texCoord = &texCoords[2 * k];
+        interleavedVertices.insert(interleavedVertices.end(), position, position + 3);
+        interleavedVertices.insert(interleavedVertices.end(), normal, normal + 3);
+        interleavedVertices.insert(interleavedVertices.end(), texCoord, texCoord + 2);
+    }
+}
