@@ -1,1 +1,297 @@
+// Crease-angle normal smoothing and vertex welding. Both split the model into corners (one
+// per entry of indices), decide which corners share a vertex, and rebuild the vertex arrays
+// from the corners that keep one, numbered in the order of their first corner. The number
+// and order of indices never change, so the groups stay valid.
 #include "model/ObjModel.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace
+{
+// The single-precision value of 3.141592 / 180, a little below the float nearest pi / 180
+// (0.0174532924): kept as it is so that a given crease angle keeps its exact threshold.
+constexpr float SMOOTHING_DEG_TO_RAD = 0.017453289f;
+
+bool hasNaN(const Vector3& v)
+{
+    return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z);
+}
+
+bool hasNaN(const Vector2& v)
+{
+    return std::isnan(v.x) || std::isnan(v.y);
+}
+
+// Number of vertices the indices address: the largest index plus one, 0 without indices.
+std::size_t usedVertexCount(const std::vector<std::uint32_t>& indices)
+{
+    if (indices.empty())
+        return 0;
+    return static_cast<std::size_t>(*std::max_element(indices.begin(), indices.end())) + 1;
+}
+
+// Whether every corner can be given a position (and a normal, when asked): whole triangles,
+// at least one, every index below the vertex count, corner numbers within 32 bits. A model
+// that fails this is left exactly as it is rather than read past its arrays.
+bool cornersAreComplete(const ObjModel& model, bool needNormals)
+{
+    const std::size_t cornerCount = model.indices.size();
+    if (cornerCount == 0 || cornerCount % 3 != 0 ||
+        cornerCount > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    const std::size_t used = usedVertexCount(model.indices);
+    if (used > model.vertices.size() / 3)
+        return false;
+    return !needNormals || used <= model.normals.size() / 3;
+}
+
+// Walks cornersByPosition one distinct position at a time: [first, last) is one run.
+// Positions compare exactly, so -0 and 0 meet, and a corner with a NaN runs alone.
+template <typename RunAction>
+void forEachPositionRun(const std::vector<unsigned int>& sortedCorners,
+                        const std::vector<Vector3>& positions, RunAction action)
+{
+    std::size_t first = 0;
+    while (first < sortedCorners.size())
+    {
+        const Vector3& position = positions[sortedCorners[first]];
+        std::size_t last = first + 1;
+        while (last < sortedCorners.size() && positions[sortedCorners[last]] == position)
+            ++last;
+        action(first, last);
+        first = last;
+    }
+}
+}  // namespace
+
+void ObjModel::smoothNormals(float angleDegrees)
+{
+    releaseCorners();
+    // The vertex normals are replaced by face normals, so only those must be complete.
+    if (!cornersAreComplete(*this, false) || faceNormals.size() < indices.size() / 3)
+        return;
+
+    splitCorners();
+    for (std::size_t corner = 0; corner < cornerNormals.size(); ++corner)
+        cornerNormals[corner] = faceNormals[corner / 3];
+    shareCornersByAngle(angleDegrees);
+    rebuildFromCorners();
+    releaseCorners();
+}
+
+void ObjModel::weldVertices()
+{
+    releaseCorners();
+    if (!cornersAreComplete(*this, true))
+        return;
+
+    splitCorners();
+    shareIdenticalCorners();
+    rebuildFromCorners();
+    releaseCorners();
+}
+
+void ObjModel::splitCorners()
+{
+    const std::size_t cornerCount = indices.size();
+    // Texture coordinates that cannot serve every corner are treated as absent: the rebuilt
+    // model then has none, rather than pairs borrowed from the wrong vertices.
+    const bool withTexCoords =
+        !texCoords.empty() && usedVertexCount(indices) <= texCoords.size() / 2;
+    const std::size_t normalCount = normals.size() / 3;
+
+    cornerVertices.reserve(cornerCount);
+    cornerNormals.reserve(cornerCount);
+    if (withTexCoords)
+        cornerTexCoords.reserve(cornerCount);
+
+    for (std::size_t corner = 0; corner < cornerCount; ++corner)
+    {
+        const std::size_t v = indices[corner];
+        cornerVertices.emplace_back(vertices[3 * v], vertices[3 * v + 1], vertices[3 * v + 2]);
+        // Smoothing overwrites every corner normal, so a vertex without one costs nothing.
+        if (v < normalCount)
+            cornerNormals.emplace_back(normals[3 * v], normals[3 * v + 1], normals[3 * v + 2]);
+        else
+            cornerNormals.emplace_back();
+        if (withTexCoords)
+            cornerTexCoords.emplace_back(texCoords[2 * v], texCoords[2 * v + 1]);
+    }
+
+    // One sort instead of an ordered multimap: equal positions end up side by side in
+    // increasing corner number, which is all the sharing steps look at. Corners with a NaN
+    // coordinate are kept out of the sort (NaN breaks its ordering) and go last, one by one.
+    struct PositionKey
+    {
+        Vector3 position;
+        unsigned int corner;
+    };
+    std::vector<PositionKey> keys;
+    keys.reserve(cornerCount);
+    std::vector<unsigned int> nanCorners;
+    for (std::size_t corner = 0; corner < cornerCount; ++corner)
+    {
+        if (hasNaN(cornerVertices[corner]))
+            nanCorners.push_back(static_cast<unsigned int>(corner));
+        else
+            keys.push_back({cornerVertices[corner], static_cast<unsigned int>(corner)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const PositionKey& a, const PositionKey& b) {
+        if (a.position < b.position)
+            return true;
+        if (b.position < a.position)
+            return false;
+        return a.corner < b.corner;
+    });
+
+    cornersByPosition.reserve(cornerCount);
+    for (const PositionKey& key : keys)
+        cornersByPosition.push_back(key.corner);
+    cornersByPosition.insert(cornersByPosition.end(), nanCorners.begin(), nanCorners.end());
+}
+
+void ObjModel::shareCornersByAngle(float angleDegrees)
+{
+    // The product is rounded to float before the cosine, and the cosine to float after it.
+    const float angleRadians = angleDegrees * SMOOTHING_DEG_TO_RAD;
+    const float threshold = static_cast<float>(std::cos(static_cast<double>(angleRadians)));
+
+    cornerShareMap.resize(cornerVertices.size());
+    std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
+
+    forEachPositionRun(cornersByPosition, cornerVertices, [&](std::size_t first, std::size_t last) {
+        // Every corner is compared with the reference (the lowest corner number here) alone;
+        // corners that fail keep their own vertex and flat normal, even if alike.
+        const unsigned int reference = cornersByPosition[first];
+        const Vector3 referenceNormal = faceNormals[reference / 3];
+        Vector3 sum = referenceNormal;
+        for (std::size_t i = first + 1; i < last; ++i)
+        {
+            const unsigned int corner = cornersByPosition[i];
+            const Vector3& normal = faceNormals[corner / 3];
+            // Strictly greater: at exactly the crease angle the corners stay apart.
+            if (referenceNormal.dot(normal) > threshold)
+            {
+                cornerShareMap[corner] = reference;
+                sum += normal;
+            }
+        }
+        // Above 90 degrees the merged normals can cancel out; the reference face's own
+        // normal is then a better answer than the NaN of dividing by zero.
+        const float length = sum.length();
+        const float inverseLength = 1.0f / length;
+        if (length > 0.0f && std::isfinite(inverseLength))
+            cornerNormals[reference] = sum * inverseLength;
+        else
+            cornerNormals[reference] = referenceNormal;
+    });
+}
+
+void ObjModel::shareIdenticalCorners()
+{
+    cornerShareMap.resize(cornerVertices.size());
+    std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
+    const bool withTexCoords = cornerTexCoords.size() == cornerVertices.size();
+
+    // Each corner shares the vertex of the lowest-numbered corner at its position with the
+    // same normal (and texture coordinate). Sorting a position's corners by those values,
+    // stably, puts that corner first in every group of equals, so a position shared by many
+    // corners costs n log n rather than a comparison of every pair.
+    auto less = [&](unsigned int a, unsigned int b) {
+        const Vector3& na = cornerNormals[a];
+        const Vector3& nb = cornerNormals[b];
+        if (na < nb)
+            return true;
+        if (nb < na || !withTexCoords)
+            return false;
+        const Vector2& ta = cornerTexCoords[a];
+        const Vector2& tb = cornerTexCoords[b];
+        if (ta.x != tb.x)
+            return ta.x < tb.x;
+        return ta.y < tb.y;
+    };
+    auto same = [&](unsigned int a, unsigned int b) {
+        return cornerNormals[a] == cornerNormals[b] &&
+               (!withTexCoords || cornerTexCoords[a] == cornerTexCoords[b]);
+    };
+
+    std::vector<unsigned int> run;
+    forEachPositionRun(cornersByPosition, cornerVertices, [&](std::size_t first, std::size_t last) {
+        if (last - first < 2)
+            return;
+        // A NaN equals nothing, so such a corner keeps its own vertex; it would also break
+        // the sort's ordering.
+        run.clear();
+        for (std::size_t i = first; i < last; ++i)
+        {
+            const unsigned int corner = cornersByPosition[i];
+            if (!hasNaN(cornerNormals[corner]) &&
+                !(withTexCoords && hasNaN(cornerTexCoords[corner])))
+                run.push_back(corner);
+        }
+        std::stable_sort(run.begin(), run.end(), less);
+        std::size_t groupStart = 0;
+        for (std::size_t i = 1; i < run.size(); ++i)
+        {
+            if (same(run[groupStart], run[i]))
+                cornerShareMap[run[i]] = run[groupStart];
+            else
+                groupStart = i;
+        }
+    });
+}
+
+void ObjModel::rebuildFromCorners()
+{
+    const std::size_t cornerCount = cornerVertices.size();
+    const bool withTexCoords = cornerTexCoords.size() == cornerCount;
+
+    vertices.clear();
+    normals.clear();
+    texCoords.clear();
+    indices.clear();
+    indices.reserve(cornerCount);
+
+    std::vector<std::uint32_t> newNumber(cornerCount);
+    for (std::size_t corner = 0; corner < cornerCount; ++corner)
+    {
+        const unsigned int shared = cornerShareMap[corner];
+        if (shared == corner)
+        {
+            const Vector3& position = cornerVertices[corner];
+            const Vector3& normal = cornerNormals[corner];
+            vertices.insert(vertices.end(), {position.x, position.y, position.z});
+            normals.insert(normals.end(), {normal.x, normal.y, normal.z});
+            const auto number = static_cast<std::uint32_t>(vertices.size() / 3 - 1);
+            indices.push_back(number);
+            newNumber[corner] = number;
+            if (withTexCoords)
+                texCoords.insert(texCoords.end(),
+                                 {cornerTexCoords[corner].x, cornerTexCoords[corner].y});
+        }
+        else
+        {
+            // A shared corner always points at a lower one that kept its own vertex.
+            assert(shared < corner && cornerShareMap[shared] == shared);
+            indices.push_back(newNumber[shared]);
+        }
+    }
+
+    // The draw array still holds the old numbering; drawing the new indices from it would
+    // address the wrong vertices, or none. Emptied, it is rebuilt on the next request.
+    std::vector<float>().swap(interleavedVertices);
+    interleavedStride = 0;
+}
+
+void ObjModel::releaseCorners()
+{
+    std::vector<Vector3>().swap(cornerVertices);
+    std::vector<Vector3>().swap(cornerNormals);
+    std::vector<Vector2>().swap(cornerTexCoords);
+    std::vector<unsigned int>().swap(cornersByPosition);
+    std::vector<unsigned int>().swap(cornerShareMap);
+}

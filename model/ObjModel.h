@@ -126,12 +126,16 @@ public:
     std::vector<Vector3> faceNormals;    // one unit normal per triangle
     std::vector<float> interleavedVertices;  // draw array, built on demand
 
-    // Work state of smoothNormals and weldVertices; empty outside them.
+    // Work state of smoothNormals and weldVertices; empty outside them. A corner is one
+    // position in indices, that is one vertex of one triangle.
     std::vector<Vector3> cornerVertices;
     std::vector<Vector3> cornerNormals;
     std::vector<Vector2> cornerTexCoords;
-    std::multimap<Vector3, unsigned int> cornersByPosition;  // exact x, then y, then z order
-    std::map<unsigned int, unsigned int> cornerShareMap;     // corner -> corner it shares
+    // Every corner number, sorted once by position (x, then y, then z, exact float order;
+    // equal positions in increasing corner number), so that the corners of one position
+    // form one run. A corner whose position holds a NaN equals no other and runs alone.
+    std::vector<unsigned int> cornersByPosition;
+    std::vector<unsigned int> cornerShareMap;  // corner -> corner whose new vertex it uses
 
     BoundingBox boundingBox;    // of vertices, recomputed by every successful read
     int interleavedStride = 0;  // bytes between vertices of interleavedVertices: 0, 24 or 32
