@@ -1,1 +1,312 @@
+// ObjModel::write: the model as an OBJ file of triangles plus an MTL library beside it.
+// Equal positions, normals and texture coordinates (by their six-digit text) are written
+// once each; a transform moves positions and turns normals on the way out. Numbers use the
+// default float format of a C-locale stream (like %g), whatever locale the process has.
 #include "model/ObjModel.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <charconv>
+#include <ctime>
+#include <fstream>
+#include <string_view>
+
+namespace
+{
+// Buffers the text of one file and hands it to the stream in large pieces; a million
+// triangles are a hundred megabytes, written without a stream call per number.
+class TextWriter
+{
+public:
+    explicit TextWriter(std::ofstream& file_) : file(file_) { buffer.reserve(CHUNK_SIZE + 256); }
+    ~TextWriter() { flush(); }
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    TextWriter& operator<<(std::string_view text)
+    {
+        buffer.append(text);
+        flushIfFull();
+        return *this;
+    }
+    TextWriter& operator<<(char c)
+    {
+        buffer.push_back(c);
+        flushIfFull();
+        return *this;
+    }
+    TextWriter& operator<<(float value)
+    {
+        char text[32];
+        return *this << formatFloat(text, value);
+    }
+    TextWriter& operator<<(std::size_t value)
+    {
+        char text[24];
+        const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+        return *this << std::string_view(text, static_cast<std::size_t>(end.ptr - text));
+    }
+    TextWriter& operator<<(std::uint32_t value) { return *this << std::size_t{value}; }
+
+    void flush()
+    {
+        file.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        buffer.clear();
+    }
+
+    // General notation, 6 significant digits: the text an output stream gives a float by
+    // default (0.5, 1, -0.333333, 1e-05, 1.23457e+06), but never with a locale's comma.
+    static std::string_view formatFloat(char (&text)[32], float value)
+    {
+        const std::to_chars_result end = std::to_chars(
+            text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 6);
+        return {text, static_cast<std::size_t>(end.ptr - text)};
+    }
+
+private:
+    static constexpr std::size_t CHUNK_SIZE = std::size_t{1} << 20;
+
+    void flushIfFull()
+    {
+        if (buffer.size() >= CHUNK_SIZE)
+            flush();
+    }
+
+    std::ofstream& file;
+    std::string buffer;
+};
+
+// Numbers the distinct values of one kind (positions, normals or texture coordinates) in
+// the order they are first written, keyed by the text of their stored components.
+class ValueNumbering
+{
+public:
+    explicit ValueNumbering(std::size_t vertexCount) { numberOfVertex.reserve(vertexCount); }
+
+    // The 1-based line number for this key; true in `isNew` when the line must be written.
+    std::uint32_t number(const std::string& key, bool& isNew)
+    {
+        const auto found = numberOfKey.find(key);
+        isNew = found == numberOfKey.end();
+        const std::uint32_t result = isNew ? nextNumber : found->second;
+        if (isNew)
+            numberOfKey.emplace(key, nextNumber++);
+        numberOfVertex.push_back(result);
+        return result;
+    }
+
+    std::uint32_t operator[](std::size_t vertex) const { return numberOfVertex[vertex]; }
+
+private:
+    absl::flat_hash_map<std::string, std::uint32_t> numberOfKey;
+    std::vector<std::uint32_t> numberOfVertex;  // written number used by each unique vertex
+    std::uint32_t nextNumber = 1;
+};
+
+// "x,y,z" or "u,v": the stored components in the written number format, joined by commas.
+const std::string& makeKey(std::string& key, const float* components, int count)
+{
+    key.clear();
+    char text[32];
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            key.push_back(',');
+        key.append(TextWriter::formatFloat(text, components[i]));
+    }
+    return key;
+}
+
+// Path of the library written beside fileName: its text up to the last "." of the whole
+// path, then ".mtl"; a path without "." gets ".mtl" appended.
+std::string deriveMtlPath(const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    return (dot == std::string::npos ? fileName : fileName.substr(0, dot)) + ".mtl";
+}
+}  // namespace
+
+bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* transform)
+{
+    if (fileName_ == nullptr)
+    {
+        errorMessage = "File name is not defined.";
+        return false;
+    }
+    const std::string objPath = fileName_;
+    const std::string mtlPath = deriveMtlPath(objPath);
+    // "model.mtl" would name its own library: the library would then overwrite the file
+    // just written, and the call would lose the geometry while reporting success.
+    if (mtlPath == objPath)
+    {
+        errorMessage = "The mtl file would replace the file to save: " + objPath;
+        return false;
+    }
+
+    std::ofstream objFile(objPath, std::ios::out | std::ios::trunc);
+    if (!objFile.is_open())
+    {
+        errorMessage = "Failed to open a file to save: " + objPath;
+        return false;
+    }
+
+    // One time stamp for both headers; ctime supplies the line break.
+    const std::time_t now = std::time(nullptr);
+    const char* nowText = std::ctime(&now);
+    const std::string stamp = nowText != nullptr ? nowText : "\n";
+
+    const std::size_t vertexCount = vertices.size() / 3;
+    // Arrays that cannot serve every vertex are left out rather than read past: without
+    // normals the faces are written in the forms that carry none, and the reader gives
+    // them face normals again.
+    const bool withNormals = normals.size() >= 3 * vertexCount;
+    const bool withTexCoords =
+        writeTexCoords && !texCoords.empty() && texCoords.size() >= 2 * vertexCount;
+
+    Matrix4 normalMatrix;  // the transform's upper-left 3 by 3: no translation, no rescaling
+    if (transform != nullptr)
+    {
+        for (int index : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+            normalMatrix[index] = (*transform)[index];
+    }
+
+    {
+        TextWriter out(objFile);
+        out << "# Generated by ObjModel. -- " << std::string_view(stamp);
+        out << "# Triangle Count: " << indices.size() / 3 << '\n';
+        out << "#   Vertex Count: " << vertexCount << '\n';
+        out << "#    Group Count: " << groups.size() << '\n';
+        out << '\n';
+        out << "mtllib " << std::string_view(mtlPath) << "\n\n";
+
+        std::string key;
+        bool isNew = false;
+
+        ValueNumbering positionNumbers(vertexCount);
+        for (std::size_t k = 0; k < vertexCount; ++k)
+        {
+            const float* stored = &vertices[3 * k];
+            positionNumbers.number(makeKey(key, stored, 3), isNew);
+            if (!isNew)
+                continue;
+            // The key stays that of the stored position, whatever the transform makes of it.
+            Vector3 p(stored[0], stored[1], stored[2]);
+            if (transform != nullptr)
+                p = transformPoint(*transform, p);
+            out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+        }
+        out << '\n';
+
+        ValueNumbering normalNumbers(withNormals ? vertexCount : 0);
+        if (withNormals)
+        {
+            for (std::size_t k = 0; k < vertexCount; ++k)
+            {
+                const float* stored = &normals[3 * k];
+                normalNumbers.number(makeKey(key, stored, 3), isNew);
+                if (!isNew)
+                    continue;
+                Vector3 n(stored[0], stored[1], stored[2]);
+                if (transform != nullptr)
+                    n = transformPoint(normalMatrix, n);
+                out << "vn " << n.x << ' ' << n.y << ' ' << n.z << '\n';
+            }
+        }
+        out << '\n';
+
+        ValueNumbering texCoordNumbers(withTexCoords ? vertexCount : 0);
+        if (withTexCoords)
+        {
+            for (std::size_t k = 0; k < vertexCount; ++k)
+            {
+                const float* stored = &texCoords[2 * k];
+                texCoordNumbers.number(makeKey(key, stored, 2), isNew);
+                // v is stored flipped for OpenGL; the file keeps the OBJ convention.
+                if (isNew)
+                    out << "vt " << stored[0] << ' ' << 1.0f - stored[1] << '\n';
+            }
+        }
+        out << '\n';
+
+        auto writeCorner = [&](std::uint32_t vertex) {
+            out << ' ' << positionNumbers[vertex];
+            if (withTexCoords)
+                out << '/' << texCoordNumbers[vertex];
+            if (withNormals)
+                out << (withTexCoords ? "/" : "//") << normalNumbers[vertex];
+        };
+
+        for (const ObjGroup& group : groups)
+        {
+            out << "g " << std::string_view(group.name) << '\n';
+            if (!group.materialName.empty())
+                out << "usemtl " << std::string_view(group.materialName) << '\n';
+
+            // A run reaching outside indices is cut to the whole triangles inside it, and a
+            // triangle naming a vertex that does not exist is left out.
+            const std::size_t offset =
+                std::min(static_cast<std::size_t>(std::max(group.indexOffset, 0)), indices.size());
+            const std::size_t count =
+                std::min(static_cast<std::size_t>(std::max(group.indexCount, 0)),
+                         indices.size() - offset);
+            for (std::size_t k = offset; k + 3 <= offset + count; k += 3)
+            {
+                const std::uint32_t a = indices[k];
+                const std::uint32_t b = indices[k + 1];
+                const std::uint32_t c = indices[k + 2];
+                if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+                    continue;
+                out << 'f';
+                writeCorner(a);
+                writeCorner(b);
+                writeCorner(c);
+                out << '\n';
+            }
+            out << '\n';
+        }
+    }
+
+    // A full disk shows only here: the stream state, not the open, tells whether the
+    // text reached the file.
+    objFile.close();
+    if (objFile.fail())
+    {
+        errorMessage = "Failed to write a file to save: " + objPath;
+        return false;
+    }
+
+    std::ofstream mtlFile(mtlPath, std::ios::out | std::ios::trunc);
+    if (!mtlFile.is_open())
+    {
+        errorMessage = "Failed to open a mtl file to save: " + mtlPath;
+        return false;
+    }
+    {
+        TextWriter out(mtlFile);
+        out << "# Generated by ObjModel. -- " << std::string_view(stamp);
+        out << "# Material Count: " << materials.size() << '\n';
+        out << '\n';
+        // Alpha is not written: the reader takes it from "d", which is not written either.
+        for (const ObjMaterial& material : materials)
+        {
+            out << "newmtl " << std::string_view(material.name) << '\n';
+            out << "Ka " << material.ambient[0] << ' ' << material.ambient[1] << ' '
+                << material.ambient[2] << '\n';
+            out << "Kd " << material.diffuse[0] << ' ' << material.diffuse[1] << ' '
+                << material.diffuse[2] << '\n';
+            out << "Ks " << material.specular[0] << ' ' << material.specular[1] << ' '
+                << material.specular[2] << '\n';
+            out << "Ns " << material.shininess << '\n';
+            if (!material.textureName.empty())
+                out << "map_Kd " << std::string_view(material.textureName) << '\n';
+            out << '\n';
+        }
+    }
+    mtlFile.close();
+    if (mtlFile.fail())
+    {
+        errorMessage = "Failed to write a mtl file to save: " + mtlPath;
+        return false;
+    }
+    return true;
+}
