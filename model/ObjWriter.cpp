@@ -5,7 +5,6 @@
 #include "model/ObjModel.h"
 
 #include <absl/container/flat_hash_map.h>
-
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -18,7 +17,11 @@ namespace
 class TextWriter
 {
 public:
-    explicit TextWriter(std::ofstream& file_) : file(file_) { buffer.reserve(CHUNK_SIZE + 256); }
+    explicit TextWriter(std::ofstream& file_)
+        : file(file_)
+    {
+        buffer.reserve(CHUNK_SIZE + 256);
+    }
     ~TextWriter() { flush(); }
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -246,9 +249,8 @@ bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* 
             // triangle naming a vertex that does not exist is left out.
             const std::size_t offset =
                 std::min(static_cast<std::size_t>(std::max(group.indexOffset, 0)), indices.size());
-            const std::size_t count =
-                std::min(static_cast<std::size_t>(std::max(group.indexCount, 0)),
-                         indices.size() - offset);
+            const std::size_t count = std::min(
+                static_cast<std::size_t>(std::max(group.indexCount, 0)), indices.size() - offset);
             for (std::size_t k = offset; k + 3 <= offset + count; k += 3)
             {
                 const std::uint32_t a = indices[k];

@@ -12,8 +12,7 @@ namespace
 // "(r, g, b, a)" in the stream's current float format.
 void printColour(std::ostream& out, const float (&colour)[4])
 {
-    out << "(" << colour[0] << ", " << colour[1] << ", " << colour[2] << ", " << colour[3]
-        << ")";
+    out << "(" << colour[0] << ", " << colour[1] << ", " << colour[2] << ", " << colour[3] << ")";
 }
 }  // namespace
 
@@ -23,8 +22,8 @@ std::string BoundingBox::toString() const
     std::ostringstream text;
     text.setf(std::ios::fixed, std::ios::floatfield);
     text.precision(3);
-    text << "(" << minX << ", " << minY << ", " << minZ << ") - (" << maxX << ", " << maxY
-         << ", " << maxZ << ")";
+    text << "(" << minX << ", " << minY << ", " << minZ << ") - (" << maxX << ", " << maxY << ", "
+         << maxZ << ")";
     return text.str();
 }
 
