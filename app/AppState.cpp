@@ -1,0 +1,89 @@
+// Definitions of the process-wide state, in the order the viewer relies on for static
+// initialisation (model, edge lists, matrices, camera vectors, scalars), and the start-up
+// steps that need no window.
+#include "app/AppState.h"
+
+#include "app/Camera.h"
+#include "app/Edges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+ObjModel model;
+std::vector<Edge> edges;
+std::vector<Edge> hardEdges;
+
+Matrix4 cameraModelMatrix;
+Matrix4 viewMatrix;
+Matrix4 thirdPersonViewMatrix;
+Matrix4 projectionMatrix;
+
+Vector3 cameraPosition;
+Vector3 cameraTarget;
+Vector3 cameraAngle;
+
+int windowWidth = 0;
+int windowHeight = 0;
+float mouseX = 0.0f;
+float mouseY = 0.0f;
+float cameraDistance = 0.0f;
+int drawMode = 0;
+
+namespace
+{
+const char* const MODEL_FILE = "camera.obj";
+const char* const NO_ERROR = "No Error.";
+}  // namespace
+
+void initApplicationState()
+{
+    windowWidth = INITIAL_WINDOW_WIDTH;
+    mouseY = 0.0f;
+    mouseX = 0.0f;
+    windowHeight = INITIAL_WINDOW_HEIGHT;
+
+    // The viewer runs on with whatever the model holds. The message goes to standard error
+    // so that standard output stays the summary and the counts. errorMessage is never
+    // cleared by a success, so a library that failed inside a good read still shows here.
+    const bool modelRead = model.read(MODEL_FILE);
+    if (!modelRead || model.errorMessage != NO_ERROR)
+        std::cerr << model.errorMessage << '\n';
+
+    model.printSummary();
+    buildEdges();
+    selectHardEdges(HARD_EDGE_DEGREES);
+    resetCamera();
+
+    // Looks at (-2, -3, 0) from 15 units away, from above and to the right of the camera.
+    thirdPersonViewMatrix.identity();
+    thirdPersonViewMatrix.translate(2, 3, 0);
+    thirdPersonViewMatrix.rotateY(-35);
+    thirdPersonViewMatrix.rotateX(30);
+    thirdPersonViewMatrix.translate(0, 0, -15);
+
+    setPerspective(projectionMatrix, 100, fullWindowAspect(), 1, 1000);
+    drawMode = 0;
+}
+
+void setPerspective(Matrix4& m, float fovY, double aspect, float nearZ, float farZ)
+{
+    const float top = nearZ * std::tan(fovY / 2 * DEG_TO_RAD);
+    const double right = static_cast<double>(top) * aspect;
+
+    for (float& element : m.m)
+        element = 0.0f;
+    m[0] = static_cast<float>(2.0 * static_cast<double>(nearZ) / (2.0 * right));
+    m[5] = 2.0f * nearZ / (2.0f * top);
+    m[8] = static_cast<float>((right - right) / (2.0 * right));
+    m[9] = (top - top) / (2.0f * top);
+    m[10] = -(farZ + nearZ) / (farZ - nearZ);
+    m[11] = -1.0f;
+    m[14] = -2.0f * farZ * nearZ / (farZ - nearZ);
+}
+
+double fullWindowAspect()
+{
+    return static_cast<double>(std::max(windowWidth, 1)) / std::max(windowHeight, 1);
+}

@@ -1,0 +1,58 @@
+// The viewer's process-wide state, declared once here with its meaning, unit and writers,
+// and the start-up steps that need no window. Everything runs on the one GUI thread (or on
+// the start-up path before it), so nothing is locked. Defined in AppState.cpp, apart from
+// overlayFont, which is a GLUT handle and lives with the overlay (Overlay.cpp).
+#pragma once
+
+#include "app/Edges.h"
+#include "math/Matrix4.h"
+#include "math/Vector3.h"
+#include "model/ObjModel.h"
+
+#include <vector>
+
+// --- Window and pointer -------------------------------------------------------------------
+extern int windowWidth;   // client width in pixels; initApplicationState, onReshape
+extern int windowHeight;  // client height in pixels; initApplicationState, onReshape (may be 0)
+extern float mouseX;      // last pointer x in window pixels, origin top-left; onPassiveMotion
+extern float mouseY;      // last pointer y in window pixels, origin top-left; onPassiveMotion
+
+// --- Steered camera (Camera.cpp) ----------------------------------------------------------
+extern Vector3 cameraPosition;     // eye, world units; resetCamera, shiftCamera, moveCameraForward
+extern Vector3 cameraTarget;       // cameraDistance ahead of the eye; every camera routine
+extern Vector3 cameraAngle;        // x pitch, y yaw, z roll, degrees, never wrapped; input, reset
+extern float cameraDistance;       // eye to target, world units; resetCamera
+extern Matrix4 cameraModelMatrix;  // puts the model at the camera's pose; updateCameraMatrices
+extern Matrix4 viewMatrix;         // view of the steered camera; updateCameraMatrices
+
+// --- Fixed views and projection -----------------------------------------------------------
+extern Matrix4 thirdPersonViewMatrix;  // view of the inset; initApplicationState
+extern Matrix4 projectionMatrix;       // refilled before each of the two passes; onDisplay
+
+// --- Model and its edges ------------------------------------------------------------------
+extern ObjModel model;               // the one model, camera.obj; initApplicationState
+extern std::vector<Edge> edges;      // every distinct edge, in first-use order; buildEdges
+extern std::vector<Edge> hardEdges;  // the edges drawn black; selectHardEdges
+
+// --- Drawing ------------------------------------------------------------------------------
+extern int drawMode;       // polygon mode: 0 fill, 1 line, 2 point; onKeyboard (d)
+extern void* overlayFont;  // GLUT bitmap font of the overlay (8 by 13); never written
+
+// Window size at start-up and the threshold of a hard edge, in degrees.
+constexpr int INITIAL_WINDOW_WIDTH = 1200;
+constexpr int INITIAL_WINDOW_HEIGHT = 800;
+constexpr float HARD_EDGE_DEGREES = 70.0f;
+
+// Everything of start-up that needs no window: reads camera.obj from the working folder,
+// prints its summary and the edge counts to standard output, places the camera and builds
+// the fixed view and the first projection. A read failure is reported on standard error
+// (the reader's errorMessage) and start-up goes on with whatever the model holds.
+void initApplicationState();
+
+// A symmetric perspective frustum, fovY in degrees. The aspect is a double so that
+// windowWidth / windowHeight keeps its precision until m[0] is stored.
+void setPerspective(Matrix4& m, float fovY, double aspect, float nearZ, float farZ);
+
+// windowWidth / windowHeight for the full-window projection. A size of 0 (a window
+// squeezed flat or minimised) counts as 1 pixel, so the projection stays finite.
+double fullWindowAspect();

@@ -1,0 +1,233 @@
+// Edge analysis. Pairing two faces at an edge used to be a scan of the whole edge list per
+// candidate, quadratic in the model size; here every position gets a small number once and
+// edges are found by the pair of numbers in a hash index, which keeps the scan's results:
+// the same edges in the same order with the same angles.
+#include "app/Edges.h"
+
+#include "app/AppState.h"
+#include "model/ObjModel.h"
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+namespace
+{
+// Radians to degrees as the edge analysis has always converted (not the matrix constant).
+constexpr float EDGE_RAD_TO_DEG = 57.29578f;
+constexpr float UNMATCHED_DEGREES = 180.0f;
+constexpr float HARD_EDGE_TOLERANCE_DEGREES = 0.1f;
+
+// The bits of a coordinate as equality sees it: -0 and 0 compare equal, so both hash as 0.
+std::uint32_t equalityBits(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct PositionKey
+{
+    std::uint32_t x, y, z;
+
+    bool operator==(const PositionKey& other) const
+    {
+        return x == other.x && y == other.y && z == other.z;
+    }
+    template <typename H> friend H AbslHashValue(H hash, const PositionKey& key)
+    {
+        return H::combine(std::move(hash), key.x, key.y, key.z);
+    }
+};
+
+std::uint64_t edgeKey(std::uint32_t startPosition, std::uint32_t endPosition)
+{
+    return (static_cast<std::uint64_t>(startPosition) << 32) | endPosition;
+}
+
+// Calls visit(i0, i1, i2) with the vertex numbers of every triangle of every group, in
+// group order. A group's count is a multiple of three in a model that was read; a count
+// that is not, or a vertex number past the vertices, ends or skips rather than reads past.
+template <typename Visit> void forEachTriangle(const ObjModel& source, Visit visit)
+{
+    const std::size_t vertexCount = source.vertices.size() / 3;
+    const int groupCount = static_cast<int>(source.groups.size());
+    for (int group = 0; group < groupCount; ++group)
+    {
+        const unsigned int* indices = source.getGroupIndices(group);
+        const int count = source.getGroupIndexCount(group);
+        for (int j = 0; j + 2 < count; j += 3)
+        {
+            const unsigned int i0 = indices[j];
+            const unsigned int i1 = indices[j + 1];
+            const unsigned int i2 = indices[j + 2];
+            if (i0 < vertexCount && i1 < vertexCount && i2 < vertexCount)
+                visit(i0, i1, i2);
+        }
+    }
+}
+
+Vector3 vertexPosition(const std::vector<float>& vertices, unsigned int vertex)
+{
+    const std::size_t first = 3 * static_cast<std::size_t>(vertex);
+    return {vertices[first], vertices[first + 1], vertices[first + 2]};
+}
+
+void writeCount(std::ostream& out, const char* label, std::size_t count)
+{
+    out << label << count << '\n';
+    out.flush();
+}
+}  // namespace
+
+std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& vertices)
+{
+    const std::size_t vertexCount = vertices.size() / 3;
+    std::vector<std::uint32_t> numbers(vertexCount);
+    absl::flat_hash_map<PositionKey, std::uint32_t> numberByPosition;
+    numberByPosition.reserve(vertexCount);
+    for (std::size_t k = 0; k < vertexCount; ++k)
+    {
+        const float x = vertices[3 * k];
+        const float y = vertices[3 * k + 1];
+        const float z = vertices[3 * k + 2];
+        if (std::isnan(x) || std::isnan(y) || std::isnan(z))
+        {
+            numbers[k] = NO_POSITION;
+            continue;
+        }
+        const PositionKey key{equalityBits(x), equalityBits(y), equalityBits(z)};
+        const auto next = static_cast<std::uint32_t>(numberByPosition.size());
+        numbers[k] = numberByPosition.try_emplace(key, next).first->second;
+    }
+    return numbers;
+}
+
+EdgeIndex::EdgeIndex(std::size_t expectedEdges)
+{
+    edgeByEnds.reserve(expectedEdges);
+}
+
+void EdgeIndex::add(std::uint32_t startPosition, std::uint32_t endPosition, int edgeNumber)
+{
+    if (startPosition == NO_POSITION || endPosition == NO_POSITION)
+        return;
+    edgeByEnds.try_emplace(edgeKey(startPosition, endPosition), edgeNumber);
+}
+
+int EdgeIndex::findReversed(std::uint32_t startPosition, std::uint32_t endPosition) const
+{
+    if (startPosition == NO_POSITION || endPosition == NO_POSITION)
+        return -1;
+    const auto found = edgeByEnds.find(edgeKey(endPosition, startPosition));
+    return found == edgeByEnds.end() ? -1 : found->second;
+}
+
+int findEdge(const EdgeIndex& index, std::uint32_t startPosition, std::uint32_t endPosition)
+{
+    return index.findReversed(startPosition, endPosition);
+}
+
+std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out)
+{
+    std::vector<Triangle> triangles;
+    triangles.reserve(source.indices.size() / 3);
+    const std::vector<float>& vertices = source.vertices;
+    forEachTriangle(source, [&](unsigned int i0, unsigned int i1, unsigned int i2) {
+        Triangle triangle;
+        triangle.vertex0 = vertexPosition(vertices, i0);
+        triangle.vertex1 = vertexPosition(vertices, i1);
+        triangle.vertex2 = vertexPosition(vertices, i2);
+        // Counter-clockwise corners give a normal toward the viewer. Unguarded: a zero-area
+        // triangle gets NaN, and its edges then pair with nothing by angle.
+        triangle.normal = (triangle.vertex1 - triangle.vertex0)
+                              .cross(triangle.vertex2 - triangle.vertex0)
+                              .normalize();
+        triangles.push_back(triangle);
+    });
+    writeCount(out, "triangles: ", triangles.size());
+    return triangles;
+}
+
+std::vector<Triangle> buildTriangles()
+{
+    return buildTriangles(model, std::cout);
+}
+
+void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream& out)
+{
+    result.clear();
+    const std::vector<Triangle> triangles = buildTriangles(source, out);
+
+    // Position numbers of the corners, in the order buildTriangles made the triangles.
+    const std::vector<std::uint32_t> positionOfVertex = numberVertexPositions(source.vertices);
+    std::vector<std::uint32_t> cornerPositions;
+    cornerPositions.reserve(3 * triangles.size());
+    forEachTriangle(source, [&](unsigned int i0, unsigned int i1, unsigned int i2) {
+        cornerPositions.push_back(positionOfVertex[i0]);
+        cornerPositions.push_back(positionOfVertex[i1]);
+        cornerPositions.push_back(positionOfVertex[i2]);
+    });
+
+    // A closed mesh has 1.5 edges per triangle.
+    const std::size_t expectedEdges = triangles.size() + triangles.size() / 2;
+    result.reserve(expectedEdges);
+    EdgeIndex index(expectedEdges);
+
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+    {
+        const Triangle& triangle = triangles[t];
+        const Vector3* const corner[3] = {&triangle.vertex0, &triangle.vertex1, &triangle.vertex2};
+        const std::uint32_t* const position = &cornerPositions[3 * t];
+        for (int side = 0; side < 3; ++side)
+        {
+            const int from = side;
+            const int to = (side + 1) % 3;
+            // Edges appended for earlier sides of this same triangle take part too.
+            const int found = findEdge(index, position[from], position[to]);
+            if (found < 0)
+            {
+                index.add(position[from], position[to], static_cast<int>(result.size()));
+                result.push_back(
+                    {*corner[from], *corner[to], triangle.normal, Vector3(), UNMATCHED_DEGREES});
+                continue;
+            }
+            // A later face along the same edge, the other way again, overwrites the match.
+            Edge& edge = result[static_cast<std::size_t>(found)];
+            edge.normal2 = triangle.normal;
+            float cosine = edge.normal1.dot(edge.normal2);
+            // Two unit normals can give 1.0000001, and acos of that is NaN. NaN stays NaN.
+            if (cosine < -1.0f)
+                cosine = -1.0f;
+            else if (cosine > 1.0f)
+                cosine = 1.0f;
+            edge.angle = std::acos(cosine) * EDGE_RAD_TO_DEG;
+        }
+    }
+    writeCount(out, "Edge Count: ", result.size());
+}
+
+void buildEdges()
+{
+    buildEdges(model, edges, std::cout);
+}
+
+void selectHardEdges(const std::vector<Edge>& all, std::vector<Edge>& result,
+                     float thresholdDegrees, std::ostream& out)
+{
+    result.clear();
+    const float limit = thresholdDegrees - HARD_EDGE_TOLERANCE_DEGREES;
+    for (const Edge& edge : all)
+    {
+        if (edge.angle >= limit)
+            result.push_back(edge);
+    }
+    writeCount(out, "Hard Edges Count: ", result.size());
+}
+
+void selectHardEdges(float thresholdDegrees)
+{
+    selectHardEdges(edges, hardEdges, thresholdDegrees, std::cout);
+}

@@ -1,0 +1,67 @@
+// The model from its own interleaved array with client vertex arrays, in two culled passes
+// for transparency, and the hard edges over it in immediate mode.
+#include "app/ModelDrawing.h"
+
+#include "app/AppState.h"
+
+#include <GL/gl.h>
+
+namespace
+{
+// Draws every group as triangles with the culling and two-sided lighting given.
+void drawGroups(GLenum culledFace, GLint twoSided)
+{
+    glCullFace(culledFace);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided);
+    const int groupCount = static_cast<int>(model.groups.size());
+    for (int group = 0; group < groupCount; ++group)
+    {
+        glDrawElements(GL_TRIANGLES, model.getGroupIndexCount(group), GL_UNSIGNED_INT,
+                       model.getGroupIndices(group));
+    }
+}
+}  // namespace
+
+void drawModel()
+{
+    // With colour material this is the ambient and diffuse material of both faces.
+    glColor4f(1, 1, 0, 0.5f);
+
+    const float* const vertices = model.getInterleavedVertices();
+    const GLsizei stride = model.interleavedStride;
+    // A stride of 0 means positions only: there is no normal three floats in, so the normal
+    // array stays off rather than read past the end of the positions.
+    const bool hasNormals = stride != 0 && vertices != nullptr;
+    if (hasNormals)
+        glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, vertices);
+    if (hasNormals)
+        glNormalPointer(GL_FLOAT, stride, vertices + 3);
+
+    // With face culling on (the d key can switch it off) the first pass draws the back faces.
+    drawGroups(GL_FRONT, 1);
+    drawGroups(GL_BACK, 0);
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+void drawHardEdges()
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(1);
+    glDisable(GL_LIGHTING);
+    const GLfloat black[] = {0, 0, 0, 1};
+    glColor4fv(black);
+    glBegin(GL_LINES);
+    for (const Edge& edge : hardEdges)
+    {
+        glVertex3fv(&edge.start.x);
+        glVertex3fv(&edge.end.x);
+    }
+    glEnd();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+}

@@ -1,0 +1,246 @@
+// The display callback and the scene's drawing routines, in OpenGL 1.x immediate mode.
+#include "app/Scene.h"
+
+#include "app/AppState.h"
+#include "app/ModelDrawing.h"
+#include "app/Overlay.h"
+#include "math/Line.h"
+#include "math/Plane.h"
+
+#include <GL/glut.h>
+
+namespace
+{
+// The inset's rectangle in window pixels, origin bottom-left.
+constexpr int INSET_X = 13;
+constexpr int INSET_Y = 13;
+constexpr int INSET_WIDTH = 400;
+constexpr int INSET_HEIGHT = 250;
+constexpr double INSET_ASPECT = 1.6;  // 400 / 250
+
+constexpr float NEAR_Z = 1.0f;
+constexpr float FAR_Z = 1000.0f;
+constexpr float FULL_WINDOW_FOV_DEGREES = 100.0f;
+constexpr float INSET_FOV_DEGREES = 60.0f;
+constexpr float LINE_OF_SIGHT_LENGTH = 50.0f;
+
+Vector3 forwardAxis()
+{
+    return -Vector3(viewMatrix[2], viewMatrix[6], viewMatrix[10]);
+}
+}  // namespace
+
+void onDisplay()
+{
+    // Full window, through the steered camera.
+    glViewport(0, 0, windowWidth, windowHeight);
+    glScissor(0, 0, windowWidth, windowHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    glMatrixMode(GL_PROJECTION);
+    setPerspective(projectionMatrix, FULL_WINDOW_FOV_DEGREES, fullWindowAspect(), NEAR_Z, FAR_Z);
+    glLoadMatrixf(projectionMatrix.get());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(viewMatrix.get());
+
+    drawAxes(2.5f, 5);
+    drawGrid(20, 1);
+    drawTargetPoint(10);
+    drawCrosshair(100);
+    drawInfoOverlay();
+
+    // Inset, from the fixed third-person view. The scissor test is always on, so this
+    // clear covers only the inset, over whatever the first pass drew there.
+    glViewport(INSET_X, INSET_Y, INSET_WIDTH, INSET_HEIGHT);
+    glScissor(INSET_X, INSET_Y, INSET_WIDTH, INSET_HEIGHT);
+    glClearColor(0.1f, 0.1f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    glMatrixMode(GL_PROJECTION);
+    setPerspective(projectionMatrix, INSET_FOV_DEGREES, INSET_ASPECT, NEAR_Z, FAR_Z);
+    glLoadMatrixf(projectionMatrix.get());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(thirdPersonViewMatrix.get());
+
+    drawAxes(2.5f, 3);
+    drawGrid(20, 1);
+    drawLineOfSight();
+
+    // The model sits at the camera's pose, in its own coordinates.
+    const Matrix4 modelView = thirdPersonViewMatrix * cameraModelMatrix;
+    glLoadMatrixf(modelView.get());
+    drawModel();
+    drawHardEdges();
+    drawCameraAxes(1);
+
+    glutSwapBuffers();
+}
+
+void drawGrid(float size, float step)
+{
+    glDisable(GL_LIGHTING);
+    glBegin(GL_LINES);
+    glColor4f(0.5f, 0.5f, 0.2f, 0.5f);
+    // The loop draws no line through 0: the red and green axis lines take those places.
+    // A step of 0 or less would never reach size, so it draws no grid lines.
+    if (step > 0 && size >= step)
+    {
+        for (float e = step; e <= size; e += step)
+        {
+            glVertex3f(-size, e, 0);
+            glVertex3f(size, e, 0);
+            glVertex3f(-size, -e, 0);
+            glVertex3f(size, -e, 0);
+            glVertex3f(e, -size, 0);
+            glVertex3f(e, size, 0);
+            glVertex3f(-e, -size, 0);
+            glVertex3f(-e, size, 0);
+        }
+    }
+    glColor3f(1, 0, 0);
+    glVertex3f(-size, 0, 0);
+    glVertex3f(size, 0, 0);
+    glColor3f(0, 1, 0);
+    glVertex3f(0, -size, 0);
+    glVertex3f(0, size, 0);
+    glEnd();
+    glEnable(GL_LIGHTING);
+}
+
+void drawAxes(float length, float width)
+{
+    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_LIGHTING);
+
+    glLineWidth(width);
+    glBegin(GL_LINES);
+    glColor3f(1, 0, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(length, 0, 0);
+    glColor3f(0, 1, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, length, 0);
+    glColor3f(0, 0, 1);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, 0, length);
+    glEnd();
+    glLineWidth(1);
+
+    glPointSize(2 * width);
+    glBegin(GL_POINTS);
+    glColor3f(1, 0, 0);
+    glVertex3f(length, 0, 0);
+    glColor3f(0, 1, 0);
+    glVertex3f(0, length, 0);
+    glColor3f(0, 0, 1);
+    glVertex3f(0, 0, length);
+    glEnd();
+    glPointSize(1);
+
+    glEnable(GL_LIGHTING);
+    glDepthFunc(GL_LEQUAL);
+}
+
+void drawTargetPoint(float size)
+{
+    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_LIGHTING);
+    glPointSize(size);
+    glColor3f(1, 1, 0);
+    glBegin(GL_POINTS);
+    glVertex3fv(&cameraTarget.x);
+    glEnd();
+    glPointSize(1);
+    glEnable(GL_LIGHTING);
+    glDepthFunc(GL_LEQUAL);
+}
+
+void drawCrosshair(float size)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, windowWidth, 0, windowHeight, -1, 1);
+
+    const float centreX = static_cast<float>(windowWidth) * 0.5f;
+    const float centreY = static_cast<float>(windowHeight) * 0.5f;
+    const float half = size * 0.5f;
+
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(1, 1, 0);
+    glBegin(GL_LINES);
+    glVertex2f(centreX, centreY - half);
+    glVertex2f(centreX, centreY + half);
+    glVertex2f(centreX - half, centreY);
+    glVertex2f(centreX + half, centreY);
+    glEnd();
+    glEnable(GL_LIGHTING);
+    // On again even if the d key had switched it off: from here on the frame tests depth.
+    glEnable(GL_DEPTH_TEST);
+
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void drawLineOfSight()
+{
+    const Vector3 forward = forwardAxis();
+    const Vector3 far = cameraPosition + forward * LINE_OF_SIGHT_LENGTH;
+
+    glDisable(GL_LIGHTING);
+    // Smooth shading and blending fade the line from opaque at the eye to clear at the end.
+    glBegin(GL_LINES);
+    glColor3f(1, 1, 0);
+    glVertex3fv(&cameraPosition.x);
+    glColor4f(1, 1, 0, 0);
+    glVertex3fv(&far.x);
+    glEnd();
+
+    // The grid's plane. A line of sight parallel to it gives NaN, drawn as it is.
+    const Plane ground(Vector3(0, 0, 1), Vector3(0, 0, 0));
+    const Line sight(forward, cameraPosition);
+    const Vector3 hit = ground.intersection(sight);
+    glColor3f(1, 1, 0);
+    glPointSize(6);
+    glBegin(GL_POINTS);
+    glVertex3fv(&hit.x);
+    glEnd();
+    // The point size stays 6: the model and its hard edges are drawn with it.
+    glEnable(GL_LIGHTING);
+}
+
+void drawCameraAxes(float length)
+{
+    glDisable(GL_LIGHTING);
+    glLineWidth(3);
+    glBegin(GL_LINES);
+    glColor3f(1, 0, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(-length, 0, 0);
+    glColor3f(0, 1, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, length, 0);
+    glColor3f(0, 0, 1);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, 0, -length);
+    glEnd();
+    glLineWidth(1);
+
+    glPointSize(6);
+    glBegin(GL_POINTS);
+    glColor3f(1, 0, 0);
+    glVertex3f(-length, 0, 0);
+    glColor3f(0, 1, 0);
+    glVertex3f(0, length, 0);
+    glColor3f(0, 0, 1);
+    glVertex3f(0, 0, -length);
+    glEnd();
+    glPointSize(1);
+    glEnable(GL_LIGHTING);
+}
