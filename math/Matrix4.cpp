@@ -15,6 +15,62 @@ void sinCos(float degrees, float& s, float& c)
     s = std::sin(radians);
     c = std::cos(radians);
 }
+
+// Columns 0, 1 and 2 of the rotation part: the local X (left), Y (up) and Z (forward) axes.
+void setAxes(float* m, const Vector3& left, const Vector3& up, const Vector3& forward)
+{
+    m[0] = left.x;
+    m[1] = left.y;
+    m[2] = left.z;
+    m[4] = up.x;
+    m[5] = up.y;
+    m[6] = up.z;
+    m[8] = forward.x;
+    m[9] = forward.y;
+    m[10] = forward.z;
+}
+
+// Determinant of the 3 by 3 minor of m without the given row and column, its remaining rows
+// and columns kept in order.
+float minorWithout(const float* m, int skippedRow, int skippedColumn)
+{
+    float minor[9];
+    int n = 0;
+    for (int column = 0; column < 4; ++column)
+    {
+        if (column == skippedColumn)
+            continue;
+        for (int row = 0; row < 4; ++row)
+            if (row != skippedRow)
+                minor[n++] = m[4 * column + row];
+    }
+    return Matrix4::minorDeterminant(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5],
+                                     minor[6], minor[7], minor[8]);
+}
+
+// Laplace expansion along column 0.
+float determinantOf(const float* m, const float minorsOfColumn0[4])
+{
+    return m[0] * minorsOfColumn0[0] - m[1] * minorsOfColumn0[1] + m[2] * minorsOfColumn0[2] -
+           m[3] * minorsOfColumn0[3];
+}
+
+// The block arithmetic of invertBlockwise; each element summed in index order.
+Matrix2 operator*(const Matrix2& a, const Matrix2& b)
+{
+    return Matrix2(a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1], a[0] * b[2] + a[2] * b[3],
+                   a[1] * b[2] + a[3] * b[3]);
+}
+
+Matrix2 operator-(const Matrix2& a, const Matrix2& b)
+{
+    return Matrix2(a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]);
+}
+
+Matrix2 operator-(const Matrix2& a)
+{
+    return Matrix2(-a[0], -a[1], -a[2], -a[3]);
+}
 }  // namespace
 
 Matrix4& Matrix4::identity()
@@ -136,22 +192,6 @@ Matrix4& Matrix4::scale(float sx, float sy, float sz)
     return *this;
 }
 
-namespace
-{
-void setAxes(float* m, const Vector3& left, const Vector3& up, const Vector3& forward)
-{
-    m[0] = left.x;
-    m[1] = left.y;
-    m[2] = left.z;
-    m[4] = up.x;
-    m[5] = up.y;
-    m[6] = up.z;
-    m[8] = forward.x;
-    m[9] = forward.y;
-    m[10] = forward.z;
-}
-}  // namespace
-
 Matrix4& Matrix4::lookAt(const Vector3& target)
 {
     const Vector3 position(m[12], m[13], m[14]);
@@ -212,34 +252,6 @@ float Matrix4::minorDeterminant(float m0, float m1, float m2, float m3, float m4
     return Matrix3(m0, m1, m2, m3, m4, m5, m6, m7, m8).determinant();
 }
 
-namespace
-{
-// Determinant of the 3 by 3 minor of m without the given row and column, its remaining rows
-// and columns kept in order.
-float minorWithout(const float* m, int skippedRow, int skippedColumn)
-{
-    float minor[9];
-    int n = 0;
-    for (int column = 0; column < 4; ++column)
-    {
-        if (column == skippedColumn)
-            continue;
-        for (int row = 0; row < 4; ++row)
-            if (row != skippedRow)
-                minor[n++] = m[4 * column + row];
-    }
-    return Matrix4::minorDeterminant(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5],
-                                     minor[6], minor[7], minor[8]);
-}
-
-// Laplace expansion along column 0.
-float determinantOf(const float* m, const float minorsOfColumn0[4])
-{
-    return m[0] * minorsOfColumn0[0] - m[1] * minorsOfColumn0[1] + m[2] * minorsOfColumn0[2] -
-           m[3] * minorsOfColumn0[3];
-}
-}  // namespace
-
 float Matrix4::determinant() const
 {
     const float minors[4] = {minorWithout(m, 0, 0), minorWithout(m, 1, 0), minorWithout(m, 2, 0),
@@ -289,28 +301,10 @@ Matrix4& Matrix4::invertAffine()
     return *this;
 }
 
-namespace
-{
-Matrix2 operator*(const Matrix2& a, const Matrix2& b)
-{
-    return Matrix2(a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1], a[0] * b[2] + a[2] * b[3],
-                   a[1] * b[2] + a[3] * b[3]);
-}
-
-Matrix2 operator-(const Matrix2& a, const Matrix2& b)
-{
-    return Matrix2(a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]);
-}
-
-Matrix2 operator-(const Matrix2& a)
-{
-    return Matrix2(-a[0], -a[1], -a[2], -a[3]);
-}
-}  // namespace
-
 Matrix4& Matrix4::invertBlockwise()
 {
-    // [P Q; R S] with 2 by 2 blocks; S~ = S - R P' Q is the Schur complement of P.
+    // [P Q; R S] with 2 by 2 blocks; with P' the inverse of P, S - R P' Q is the Schur
+    // complement of P, and the inverse is assembled from P' and the complement's inverse.
     Matrix2 p(m[0], m[1], m[4], m[5]);
     const Matrix2 q(m[8], m[9], m[12], m[13]);
     const Matrix2 r(m[2], m[3], m[6], m[7]);
@@ -319,9 +313,10 @@ Matrix4& Matrix4::invertBlockwise()
     p.invert();  // a singular P becomes the identity and the result is not an inverse
     const Matrix2 pq = p * q;
     const Matrix2 rp = r * p;
-    Matrix2 sInverse = s - rp * q;
-    if (std::fabs(sInverse.determinant()) <= MATRIX_EPSILON)
+    const Matrix2 schur = s - rp * q;
+    if (std::fabs(schur.determinant()) <= MATRIX_EPSILON)
         return identity();
+    Matrix2 sInverse = schur;
     sInverse.invert();
 
     const Matrix2 rNew = -sInverse * rp;
