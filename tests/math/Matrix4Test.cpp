@@ -315,7 +315,7 @@ TEST(Matrix4, LookAtPointsLocalZAtTheTargetWithAnOrthonormalFrame)
     expectMatrixEq(vector.lookAt(Vector3(-3, 1, 2)), floats.lookAt(-3, 1, 2));
 }
 
-TEST(Matrix4, LookAtWithUpDirectionNormalisesUp)
+TEST(Matrix4, LookAtWithUpDirectionBuildsAnOrthonormalFrameInItsPlane)
 {
     Matrix4 a;
     a.translate(1, 2, 3).lookAt(Vector3(4, -2, 15), Vector3(0.3f, 2, 0.1f));
