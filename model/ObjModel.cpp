@@ -171,4 +171,5 @@ void ObjModel::clear()
     std::vector<float>().swap(fileVertices);
     std::vector<float>().swap(fileNormals);
     std::vector<float>().swap(fileTexCoords);
+    vertexTokenMap.clear();
 }

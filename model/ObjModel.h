@@ -12,6 +12,7 @@
 #include "math/Matrix4.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
+#include "model/ReaderState.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -51,6 +52,8 @@ struct BoundingBox
     // "(minX, minY, minZ) - (maxX, maxY, maxZ)", fixed notation, 3 decimals.
     std::string toString() const;
 };
+
+class InputFile;
 
 class ObjModel
 {
@@ -144,6 +147,7 @@ public:
     std::vector<float> fileVertices;   // "v" lines, x, y, z in file order
     std::vector<float> fileNormals;    // "vn" lines, normalised
     std::vector<float> fileTexCoords;  // "vt" lines, u and flipped v
+    VertexTokenMap vertexTokenMap;     // face-vertex reference text -> unique vertex
 
     ObjMaterial defaultMaterial{"ObjModel_default_material"};
     std::string directory;    // of the OBJ path, with its trailing separator; "" if none
@@ -164,6 +168,25 @@ private:
     void appendInterleavedPositionsNormalsTexCoords();
 
     // --- Reader steps (ObjReader.cpp) ---------------------------------------------------
-    // (declared by the reader: parseVertexLines, parseNormalLines, parseTexCoordLines,
-    //  parseElementLines, parseFace, triangulateFan and their work map)
+    // read() runs them on a fresh model and moves the result into this one only when the
+    // whole file is accepted, so that a file rejected halfway leaves this model as it was.
+    // The file is walked twice in chunks of whole lines: positions, normals and texture
+    // coordinates first, since a face may refer to the end of the whole file's lists.
+    bool readFile(InputFile& file);  // false: rejected, errorMessage says why
+    void parseVertexLines(const std::vector<std::string_view>& lines);
+    void parseNormalLines(const std::vector<std::string_view>& lines);
+    void parseTexCoordLines(const std::vector<std::string_view>& lines);
+    void beginElementLines(std::size_t triangleCount, std::size_t referenceCount);
+    bool parseElementLines(const std::vector<NumberedLine>& lines);
+    void endElementLines();
+    // Splits and checks the references of a face line into faceScratch.references; they
+    // end at the first one that does not begin with a number (an inline comment).
+    bool collectFaceReferences(std::string_view arguments, std::size_t lineNumber);
+    bool parseFace(std::size_t lineNumber);  // the collected references, three or more
+    static void triangulateFan(std::vector<std::uint32_t>& corners);
+    void adoptReadModel(ObjModel& model);
+    std::string readError(std::string_view what, std::size_t lineNumber,
+                          std::string_view text) const;
+
+    FaceScratch faceScratch;  // work lists of parseFace; empty between reads
 };

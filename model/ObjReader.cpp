@@ -1,1 +1,726 @@
+// ObjModel::read and its steps: the OBJ dialect, vertex sharing by reference text, fan
+// triangulation, and the normal of vertices that come without one.
+// Faults in face references either end the face (a reference that does not begin with a
+// number, as an inline "# comment" does) or reject the file with a message naming the file,
+// the line and the reference; shorter faces than triangles are skipped. A vertex whose
+// normal is missing or unusable (a zero-length "vn") gets the normal of the triangle it was
+// created in, and when some vertices have texture coordinates, those without get (0, 0).
+#include "model/InputFile.h"
+#include "model/NumberParsing.h"
 #include "model/ObjModel.h"
+#include "model/Tokenizer.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace
+{
+
+enum class LineKind
+{
+    Ignored,
+    Position,
+    Normal,
+    TexCoord,
+    Element,
+};
+
+// A line is sorted by its first two characters before anything else of it is looked at:
+// an indented "v" line is an element line with an unknown keyword, a "v" followed by a
+// tab or any letter but n and t is ignored.
+LineKind classifyLine(std::string_view line)
+{
+    if (line.size() < 2 || line[0] == '#')
+        return LineKind::Ignored;
+    if (line[0] != 'v')
+        return LineKind::Element;
+    switch (line[1])
+    {
+    case ' ':
+        return LineKind::Position;
+    case 'n':
+        return LineKind::Normal;
+    case 't':
+        return LineKind::TexCoord;
+    default:
+        return LineKind::Ignored;
+    }
+}
+
+// Calls onLine for every line of a chunk. A line ends at "\n"; a "\r" directly before it is
+// not part of the line, a lone "\r" is.
+template <typename OnLine>
+void forEachLine(std::string_view chunk, OnLine&& onLine)
+{
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    while (p < end)
+    {
+        const char* lineFeed =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* lineEnd = lineFeed != nullptr ? lineFeed : end;
+        const char* textEnd = lineEnd;
+        if (lineFeed != nullptr && textEnd > p && textEnd[-1] == '\r')
+            --textEnd;
+        onLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)));
+        p = lineFeed != nullptr ? lineFeed + 1 : end;
+    }
+}
+
+struct LineBatch
+{
+    std::vector<std::string_view> positions;
+    std::vector<std::string_view> normals;
+    std::vector<std::string_view> texCoords;
+    std::vector<NumberedLine> elements;
+};
+
+// A face line's likely triangle and reference counts, to reserve the output exactly:
+// references up to an inline comment, as collectFaceReferences will read them.
+void countFace(std::string_view line, std::size_t& triangleCount, std::size_t& referenceCount)
+{
+    ViewTokenizer tokens(line, " ");
+    if (tokens.next() != "f")
+        return;
+    std::size_t count = 0;
+    for (std::string_view token = tokens.next(); !token.empty() && token[0] != '#';
+         token = tokens.next())
+        ++count;
+    if (count >= 3)
+    {
+        triangleCount += count - 2;
+        referenceCount += count;
+    }
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A number as the canonical spelling writes it: an optional '-', no leading zero, at most
+// the digits of a 32-bit int. Advances p past it.
+bool readCanonicalNumber(const char*& p, const char* end, int& value)
+{
+    bool negative = false;
+    if (p != end && *p == '-')
+    {
+        negative = true;
+        ++p;
+    }
+    if (p == end || *p < '1' || *p > '9')
+        return false;
+    long long magnitude = 0;
+    int digits = 0;
+    for (; p != end && isDigit(*p); ++p)
+    {
+        if (++digits > 10)
+            return false;
+        magnitude = magnitude * 10 + (*p - '0');
+    }
+    if (magnitude > INT_MAX)
+        return false;
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// "p", "p/t", "p//n" or "p/t/n" with canonical numbers and nothing else.
+bool readCanonicalReference(std::string_view text, FaceReference& reference)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (!readCanonicalNumber(p, end, reference.position))
+        return false;
+    if (p == end)
+        return true;
+    if (*p++ != '/')
+        return false;
+    if (p != end && *p == '/')
+    {
+        ++p;
+        return readCanonicalNumber(p, end, reference.normal) && p == end;
+    }
+    if (!readCanonicalNumber(p, end, reference.texCoord))
+        return false;
+    if (p == end)
+        return true;
+    if (*p++ != '/')
+        return false;
+    return readCanonicalNumber(p, end, reference.normal) && p == end;
+}
+
+enum class ReferenceRead
+{
+    Ok,
+    EndOfFace,   // the first field is not a number: an inline comment or other text
+    Invalid,     // a later field is not a number, or there are more than three fields
+    OutOfRange,  // a number outside the 32-bit range, or 0
+};
+
+ReferenceRead readFieldIndex(std::string_view field, int& value)
+{
+    switch (parseIndex(field, value))
+    {
+    case IndexParse::Ok:
+        // 0 names no entry, and it would read as an absent field here.
+        return value == 0 ? ReferenceRead::OutOfRange : ReferenceRead::Ok;
+    case IndexParse::NotANumber:
+        return ReferenceRead::Invalid;
+    case IndexParse::OutOfRange:
+        break;
+    }
+    return ReferenceRead::OutOfRange;
+}
+
+// The reference's form and numbers, read as splitting at "/" reads them: empty fields
+// vanish, two fields are a texture coordinate unless the text holds "//".
+ReferenceRead readReference(std::string_view text, FaceReference& reference, bool& canonical)
+{
+    canonical = readCanonicalReference(text, reference);
+    if (canonical)
+        return ReferenceRead::Ok;
+    reference = FaceReference();
+
+    ViewTokenizer parts(text, "/");
+    std::string_view fields[4];
+    int fieldCount = 0;
+    for (std::string_view field = parts.next(); !field.empty() && fieldCount < 4;
+         field = parts.next())
+        fields[fieldCount++] = field;
+    if (fieldCount == 0)
+        return ReferenceRead::EndOfFace;
+    int value = 0;
+    const IndexParse first = parseIndex(fields[0], value);
+    if (first == IndexParse::NotANumber)
+        return ReferenceRead::EndOfFace;
+    if (first == IndexParse::OutOfRange || value == 0)
+        return ReferenceRead::OutOfRange;
+    reference.position = value;
+    if (fieldCount > 3)
+        return ReferenceRead::Invalid;
+
+    ReferenceRead result = ReferenceRead::Ok;
+    if (fieldCount == 2)
+    {
+        result = readFieldIndex(fields[1], value);
+        if (text.find("//") != std::string_view::npos)
+            reference.normal = value;
+        else
+            reference.texCoord = value;
+    }
+    else if (fieldCount == 3)
+    {
+        result = readFieldIndex(fields[1], reference.texCoord);
+        if (result == ReferenceRead::Ok)
+            result = readFieldIndex(fields[2], reference.normal);
+    }
+    return result;
+}
+
+// 1-based k is entry k - 1, -k the k-th from the end; anything else names no entry.
+bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
+{
+    if (written > 0 && static_cast<std::size_t>(written) <= count)
+    {
+        index = static_cast<std::uint32_t>(written - 1);
+        return true;
+    }
+    const long long back = -static_cast<long long>(written);
+    if (written < 0 && static_cast<unsigned long long>(back) <= count)
+    {
+        index = static_cast<std::uint32_t>(count - static_cast<std::size_t>(back));
+        return true;
+    }
+    return false;
+}
+
+bool isFinite(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+} // namespace
+
+bool ObjModel::read(const char* path)
+{
+    if (path == nullptr)
+    {
+        errorMessage = "File name is not defined.";
+        return false;
+    }
+    const std::string_view whole(path);
+    const std::size_t separator = whole.find_last_of("/\\");
+    if (separator == std::string_view::npos)
+    {
+        directory.clear();
+        fileName = whole;
+    }
+    else
+    {
+        directory = whole.substr(0, separator + 1);
+        fileName = whole.substr(separator + 1);
+    }
+    mtlFileName.clear();
+    const std::string openedPath = directory + fileName;
+
+    try
+    {
+        InputFile file;
+        if (!file.open(openedPath))
+        {
+            errorMessage = "Failed to open a OBJ file to read: " + openedPath;
+            return false;
+        }
+        ObjModel model;
+        model.directory = directory;
+        model.fileName = fileName;
+        model.errorMessage = errorMessage;  // so that a missing MTL library's message shows
+        if (!model.readFile(file))
+        {
+            errorMessage = std::move(model.errorMessage);
+            return false;
+        }
+        adoptReadModel(model);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    catch (const std::length_error&)
+    {
+    }
+    errorMessage = "Out of memory reading " + openedPath;
+    return false;
+}
+
+bool ObjModel::readFile(InputFile& file)
+{
+    const std::string path = directory + fileName;
+    LineBatch batch;
+    std::string_view chunk;
+
+    // First pass: positions, normals and texture coordinates, and the face counts.
+    std::size_t triangleCount = 0;
+    std::size_t referenceCount = 0;
+    for (;;)
+    {
+        if (!file.nextChunk(chunk))
+        {
+            errorMessage = "Failed to read a OBJ file: " + path;
+            return false;
+        }
+        if (chunk.empty())
+            break;
+        batch.positions.clear();
+        batch.normals.clear();
+        batch.texCoords.clear();
+        forEachLine(chunk, [&](std::string_view line) {
+            switch (classifyLine(line))
+            {
+            case LineKind::Position:
+                batch.positions.push_back(line);
+                break;
+            case LineKind::Normal:
+                batch.normals.push_back(line);
+                break;
+            case LineKind::TexCoord:
+                batch.texCoords.push_back(line);
+                break;
+            case LineKind::Element:
+                countFace(line, triangleCount, referenceCount);
+                break;
+            case LineKind::Ignored:
+                break;
+            }
+        });
+        parseVertexLines(batch.positions);
+        parseNormalLines(batch.normals);
+        parseTexCoordLines(batch.texCoords);
+    }
+    std::vector<std::string_view>().swap(batch.positions);
+    std::vector<std::string_view>().swap(batch.normals);
+    std::vector<std::string_view>().swap(batch.texCoords);
+
+    // Second pass: the element lines in file order.
+    beginElementLines(triangleCount, referenceCount);
+    if (!file.rewind())
+    {
+        errorMessage = "Failed to read a OBJ file: " + path;
+        return false;
+    }
+    std::size_t lineNumber = 0;
+    for (;;)
+    {
+        if (!file.nextChunk(chunk))
+        {
+            errorMessage = "Failed to read a OBJ file: " + path;
+            return false;
+        }
+        if (chunk.empty())
+            break;
+        batch.elements.clear();
+        forEachLine(chunk, [&](std::string_view line) {
+            ++lineNumber;
+            if (classifyLine(line) == LineKind::Element)
+                batch.elements.push_back(NumberedLine{line, lineNumber});
+        });
+        if (!parseElementLines(batch.elements))
+            return false;
+    }
+    endElementLines();
+
+    std::vector<float>().swap(fileVertices);
+    std::vector<float>().swap(fileNormals);
+    std::vector<float>().swap(fileTexCoords);
+    vertexTokenMap.clear();
+    faceScratch.clear();
+    computeBoundingBox();
+    return true;
+}
+
+void ObjModel::parseVertexLines(const std::vector<std::string_view>& lines)
+{
+    for (const std::string_view line : lines)
+    {
+        ViewTokenizer tokens(line, " ");
+        tokens.next();  // "v"
+        const float x = parseReal(tokens.next());
+        const float y = parseReal(tokens.next());
+        const float z = parseReal(tokens.next());
+        fileVertices.push_back(x);
+        fileVertices.push_back(y);
+        fileVertices.push_back(z);
+    }
+}
+
+void ObjModel::parseNormalLines(const std::vector<std::string_view>& lines)
+{
+    for (const std::string_view line : lines)
+    {
+        ViewTokenizer tokens(line, " ");
+        tokens.next();  // "vn"
+        const float x = parseReal(tokens.next());
+        const float y = parseReal(tokens.next());
+        const float z = parseReal(tokens.next());
+        // "vn" lines need not be unit length, and lighting assumes they are. A zero-length
+        // normal becomes NaN here; parseFace then treats it as missing.
+        Vector3 normal(x, y, z);
+        normal.normalize();
+        fileNormals.push_back(normal.x);
+        fileNormals.push_back(normal.y);
+        fileNormals.push_back(normal.z);
+    }
+}
+
+void ObjModel::parseTexCoordLines(const std::vector<std::string_view>& lines)
+{
+    for (const std::string_view line : lines)
+    {
+        ViewTokenizer tokens(line, " ");
+        tokens.next();  // "vt"
+        const float u = parseReal(tokens.next());
+        const float v = parseReal(tokens.next());
+        fileTexCoords.push_back(u);
+        fileTexCoords.push_back(1.0f - v);  // OpenGL's texture origin is the lower left
+    }
+}
+
+void ObjModel::beginElementLines(std::size_t triangleCount, std::size_t referenceCount)
+{
+    currentGroupIndex = -1;
+    currentMaterialIndex = -1;
+    materialAssigned = false;
+    interleavedStride = 0;
+    groups.clear();
+    materials.clear();
+    vertexTokenMap.clear();
+    faceScratch.clear();
+
+    // Unique vertices are at most the references, and usually about as many as the larger
+    // of the position and texture-coordinate lists.
+    const std::size_t positionCount = fileVertices.size() / 3;
+    const std::size_t texCoordCount = fileTexCoords.size() / 2;
+    const std::size_t vertexGuess =
+        std::min(referenceCount, std::max(positionCount, texCoordCount));
+    indices.reserve(3 * triangleCount);
+    faceNormals.reserve(triangleCount);
+    vertices.reserve(3 * vertexGuess);
+    normals.reserve(3 * vertexGuess);
+    if (texCoordCount > 0)
+        texCoords.reserve(2 * vertexGuess);
+    vertexTokenMap.prepare(positionCount);
+}
+
+bool ObjModel::parseElementLines(const std::vector<NumberedLine>& lines)
+{
+    for (const NumberedLine& line : lines)
+    {
+        ViewTokenizer tokens(line.text, " ");
+        const std::string_view keyword = tokens.next();
+        if (keyword == "f")
+        {
+            if (!collectFaceReferences(tokens.rest(), line.number))
+                return false;
+            // Fewer than three references make no triangle; the line is skipped whole,
+            // as if it were not there.
+            if (faceScratch.references.size() < 3)
+                continue;
+            if (currentGroupIndex == -1)
+            {
+                addGroup("ObjModel_default_group");
+                if (currentMaterialIndex >= 0)
+                {
+                    groups[static_cast<std::size_t>(currentGroupIndex)].materialName =
+                        materials[static_cast<std::size_t>(currentMaterialIndex)].name;
+                    materialAssigned = true;
+                }
+            }
+            if (!parseFace(line.number))
+                return false;
+        }
+        else if (keyword == "g")
+        {
+            addGroup(std::string(tokens.next()));
+            if (currentMaterialIndex >= 0 && !materialAssigned)
+            {
+                groups[static_cast<std::size_t>(currentGroupIndex)].materialName =
+                    materials[static_cast<std::size_t>(currentMaterialIndex)].name;
+                materialAssigned = true;
+            }
+        }
+        else if (keyword == "mtllib")
+        {
+            readMtl(std::string(tokens.rest()));  // a missing library leaves its message
+            currentMaterialIndex = -1;
+        }
+        else if (keyword == "usemtl")
+        {
+            const std::string name(tokens.next());
+            currentMaterialIndex = findMaterial(name);
+            materialAssigned = false;
+            if (currentMaterialIndex >= 0 && currentGroupIndex >= 0)
+            {
+                ObjGroup& group = groups[static_cast<std::size_t>(currentGroupIndex)];
+                if (group.materialName.empty())
+                {
+                    group.materialName = name;
+                    materialAssigned = true;
+                }
+                else if (group.materialName != name)
+                {
+                    // A second material inside a group splits it; the new part is named
+                    // after its material.
+                    addGroup(name);
+                    groups.back().materialName = name;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void ObjModel::endElementLines()
+{
+    if (currentGroupIndex >= 0)
+    {
+        ObjGroup& group = groups[static_cast<std::size_t>(currentGroupIndex)];
+        group.indexCount = static_cast<int>(indices.size()) - group.indexOffset;
+    }
+    std::vector<ObjGroup> kept;
+    kept.reserve(groups.size());
+    for (ObjGroup& group : groups)
+        if (group.indexCount != 0)
+            kept.push_back(std::move(group));
+    groups = std::move(kept);
+    vertexTokenMap.clear();
+}
+
+bool ObjModel::collectFaceReferences(std::string_view arguments, std::size_t lineNumber)
+{
+    std::vector<ResolvedReference>& references = faceScratch.references;
+    references.clear();
+    const std::size_t positionCount = fileVertices.size() / 3;
+    const std::size_t texCoordCount = fileTexCoords.size() / 2;
+    const std::size_t normalCount = fileNormals.size() / 3;
+
+    ViewTokenizer tokens(arguments, " ");
+    for (std::string_view text = tokens.next(); !text.empty(); text = tokens.next())
+    {
+        ResolvedReference reference;
+        reference.text = text;
+        const ReferenceRead result = readReference(text, reference.written, reference.canonical);
+        if (result == ReferenceRead::EndOfFace)
+            break;
+        if (result == ReferenceRead::Invalid)
+        {
+            errorMessage = readError("Invalid face reference", lineNumber, text);
+            return false;
+        }
+        const FaceReference& written = reference.written;
+        if (result == ReferenceRead::OutOfRange ||
+            !resolveIndex(written.position, positionCount, reference.position) ||
+            (written.texCoord != 0 &&
+             !resolveIndex(written.texCoord, texCoordCount, reference.texCoord)) ||
+            (written.normal != 0 && !resolveIndex(written.normal, normalCount, reference.normal)))
+        {
+            errorMessage = readError("Face index out of range", lineNumber, text);
+            return false;
+        }
+        references.push_back(reference);
+    }
+    return true;
+}
+
+bool ObjModel::parseFace(std::size_t lineNumber)
+{
+    const std::vector<ResolvedReference>& references = faceScratch.references;
+    std::vector<std::uint32_t>& corners = faceScratch.corners;
+    std::vector<std::uint32_t>& pending = faceScratch.pendingNormals;
+    const std::size_t referenceCount = references.size();
+
+    // Group offsets and counts are ints.
+    if (indices.size() + 3 * (referenceCount - 2) > static_cast<std::size_t>(INT_MAX))
+    {
+        errorMessage = readError("Too many triangles", lineNumber, references[0].text);
+        return false;
+    }
+
+    // Each reference is looked up once, in order; the fan reuses its corners. Vertices are
+    // thus created in the same order as by looking up every corner of every triangle, and
+    // the one at position i is created in triangle max(0, i - 2).
+    corners.clear();
+    pending.clear();
+    for (std::size_t i = 0; i < referenceCount; ++i)
+    {
+        const ResolvedReference& reference = references[i];
+        const std::uint32_t newVertex = static_cast<std::uint32_t>(vertices.size() / 3);
+        const std::uint32_t vertex =
+            reference.canonical ? vertexTokenMap.findOrInsert(reference.written, newVertex)
+                                : vertexTokenMap.findOrInsertText(reference.text, newVertex);
+        corners.push_back(vertex);
+        if (vertex != newVertex)
+            continue;
+
+        const float* position = &fileVertices[3 * std::size_t(reference.position)];
+        vertices.insert(vertices.end(), position, position + 3);
+
+        const float* normal =
+            reference.written.normal != 0 ? &fileNormals[3 * std::size_t(reference.normal)] : nullptr;
+        if (normal != nullptr && isFinite(normal))
+        {
+            normals.insert(normals.end(), normal, normal + 3);
+        }
+        else
+        {
+            // Filled with the normal of the triangle the vertex is created in.
+            normals.insert(normals.end(), 3, 0.0f);
+            pending.push_back(vertex);
+            pending.push_back(static_cast<std::uint32_t>(i < 2 ? 0 : i - 2));
+        }
+
+        if (reference.written.texCoord != 0)
+        {
+            if (!faceScratch.anyTexCoord)
+            {
+                // The first texture coordinate of the file: the vertices before it get
+                // (0, 0), stored flipped, so that every vertex has one.
+                faceScratch.anyTexCoord = true;
+                for (std::uint32_t k = 0; k < vertex; ++k)
+                {
+                    texCoords.push_back(0.0f);
+                    texCoords.push_back(1.0f);
+                }
+            }
+            const float* uv = &fileTexCoords[2 * std::size_t(reference.texCoord)];
+            texCoords.insert(texCoords.end(), uv, uv + 2);
+        }
+        else if (faceScratch.anyTexCoord)
+        {
+            texCoords.push_back(0.0f);
+            texCoords.push_back(1.0f);
+        }
+    }
+
+    triangulateFan(corners);
+    const std::size_t firstTriangle = faceNormals.size();
+    for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
+    {
+        const float* a = &vertices[3 * std::size_t(corners[k])];
+        const float* b = &vertices[3 * std::size_t(corners[k + 1])];
+        const float* c = &vertices[3 * std::size_t(corners[k + 2])];
+        indices.push_back(corners[k]);
+        indices.push_back(corners[k + 1]);
+        indices.push_back(corners[k + 2]);
+        faceNormals.push_back(computeFaceNormal(Vector3(a[0], a[1], a[2]),
+                                                Vector3(b[0], b[1], b[2]),
+                                                Vector3(c[0], c[1], c[2])));
+    }
+    for (std::size_t k = 0; k < pending.size(); k += 2)
+    {
+        const Vector3& faceNormal = faceNormals[firstTriangle + pending[k + 1]];
+        float* normal = &normals[3 * std::size_t(pending[k])];
+        normal[0] = faceNormal.x;
+        normal[1] = faceNormal.y;
+        normal[2] = faceNormal.z;
+    }
+    return true;
+}
+
+void ObjModel::triangulateFan(std::vector<std::uint32_t>& corners)
+{
+    // r0 .. r(m-1) becomes r0 r1 r2, then r(i-1) r(i) r0 for i = 3 .. m-1.
+    const std::size_t count = corners.size();
+    if (count <= 3)
+        return;
+    const std::uint32_t first = corners[0];
+    corners.resize(3 * (count - 2));
+    // Backwards and in place: triangle j >= 1 reads corners j + 1 and j + 2 and writes the
+    // slots from 3j on, beyond every corner a triangle before it still has to read.
+    for (std::size_t j = count - 2; j-- > 1;)
+    {
+        const std::uint32_t a = corners[j + 1];
+        const std::uint32_t b = corners[j + 2];
+        corners[3 * j] = a;
+        corners[3 * j + 1] = b;
+        corners[3 * j + 2] = first;
+    }
+}
+
+void ObjModel::adoptReadModel(ObjModel& model)
+{
+    groups = std::move(model.groups);
+    materials = std::move(model.materials);
+    vertices = std::move(model.vertices);
+    normals = std::move(model.normals);
+    texCoords = std::move(model.texCoords);
+    indices = std::move(model.indices);
+    faceNormals = std::move(model.faceNormals);
+    std::vector<float>().swap(interleavedVertices);  // rebuilt on demand for the new model
+    interleavedStride = 0;
+    currentGroupIndex = model.currentGroupIndex;
+    currentMaterialIndex = model.currentMaterialIndex;
+    materialAssigned = model.materialAssigned;
+    boundingBox = model.boundingBox;
+    mtlFileName = std::move(model.mtlFileName);
+    errorMessage = std::move(model.errorMessage);
+}
+
+std::string ObjModel::readError(std::string_view what, std::size_t lineNumber,
+                                std::string_view text) const
+{
+    // A message names the fault; it need not carry a megabyte of a broken line with it.
+    constexpr std::size_t SHOWN = 80;
+    std::string message(what);
+    message += " in ";
+    message += fileName;
+    message += " line ";
+    message += std::to_string(lineNumber);
+    message += ": ";
+    message.append(text.substr(0, SHOWN));
+    if (text.size() > SHOWN)
+        message += "...";
+    return message;
+}

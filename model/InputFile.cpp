@@ -1,0 +1,131 @@
+// InputFile: chunked reading of a regular file with POSIX calls.
+#include "model/InputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+InputFile::~InputFile()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+bool InputFile::open(const std::string& path)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It does
+    // not change how a regular file reads. fstat on the open descriptor, not a stat of
+    // the path before, so that nothing can be swapped in between.
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        ::close(descriptor);
+        descriptor = -1;
+        return false;
+    }
+    fileSize = static_cast<std::size_t>(status.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    return true;
+}
+
+namespace
+{
+
+// read() that retries when interrupted; -1 on an error.
+long readSome(int descriptor, char* into, std::size_t count)
+{
+    for (;;)
+    {
+        const ssize_t got = ::read(descriptor, into, count);
+        if (got >= 0 || errno != EINTR)
+            return static_cast<long>(got);
+    }
+}
+
+} // namespace
+
+bool InputFile::nextChunk(std::string_view& chunk)
+{
+    chunk = std::string_view();
+    if (descriptor < 0)
+        return false;
+    if (buffer.empty())
+        buffer.resize(CHUNK_SIZE);
+    // Move the unfinished line of the last chunk to the front.
+    if (consumed > 0)
+    {
+        std::memmove(buffer.data(), buffer.data() + consumed, carried);
+        consumed = 0;
+    }
+    while (!atEnd)
+    {
+        if (carried == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const long got = readSome(descriptor, buffer.data() + carried, buffer.size() - carried);
+        if (got < 0)
+            return false;
+        if (got == 0)
+        {
+            atEnd = true;
+            break;
+        }
+        const std::size_t filled = carried + static_cast<std::size_t>(got);
+        const void* lastLineFeed = ::memrchr(buffer.data() + carried, '\n', static_cast<std::size_t>(got));
+        if (lastLineFeed == nullptr)
+        {
+            carried = filled;
+            continue;
+        }
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer.data()) + 1;
+        chunk = std::string_view(buffer.data(), end);
+        consumed = end;
+        carried = filled - end;
+        return true;
+    }
+    // The file's last line, without a line feed.
+    chunk = std::string_view(buffer.data(), carried);
+    consumed = carried;
+    carried = 0;
+    return true;
+}
+
+bool InputFile::rewind()
+{
+    if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0)
+        return false;
+    carried = 0;
+    consumed = 0;
+    atEnd = false;
+    return true;
+}
+
+bool InputFile::readAll(std::string& content)
+{
+    content.clear();
+    if (descriptor < 0 || !rewind())
+        return false;
+    // The size is only a first guess: the file may have grown or shrunk since fstat.
+    content.resize(fileSize + 1);
+    std::size_t filled = 0;
+    for (;;)
+    {
+        if (filled == content.size())
+            content.resize(content.size() * 2 + 1);
+        const long got = readSome(descriptor, content.data() + filled, content.size() - filled);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    content.resize(filled);
+    atEnd = true;
+    return true;
+}
