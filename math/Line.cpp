@@ -4,6 +4,11 @@
 #include <iostream>
 #include <limits>
 
+namespace
+{
+const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+}
+
 void Line::set(const Vector3& direction_, const Vector3& point_)
 {
     direction = direction_;
@@ -29,16 +34,14 @@ Vector3 Line::intersection(const Line& other) const
     const Vector3 c = direction.cross(other.direction);
     const float w = c.dot(c);
     if (w == 0.0f)  // exact: nearly parallel lines give a distant point, not NaN
-    {
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        return Vector3(nan, nan, nan);
-    }
+        return Vector3(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER);
     const float t = (other.point - point).cross(other.direction).dot(c) / w;
     return point + direction * t;
 }
 
 bool Line::intersects(const Line& other) const
 {
+    // Exact, like intersection: only exactly parallel directions miss.
     const Vector3 c = direction.cross(other.direction);
     return !(c.x == 0.0f && c.y == 0.0f && c.z == 0.0f);
 }

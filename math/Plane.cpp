@@ -8,7 +8,13 @@
 namespace
 {
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+
+// Exact, on purpose: nearly parallel normals still give a (distant) common line.
+bool isExactlyZero(const Vector3& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
+}  // namespace
 
 void Plane::set(float a, float b, float c, float d_)
 {
@@ -53,7 +59,7 @@ Vector3 Plane::intersection(const Line& line) const
 Line Plane::intersection(const Plane& other) const
 {
     const Vector3 v = normal.cross(other.normal);
-    if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)
+    if (isExactlyZero(v))
     {
         const Vector3 nan(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER);
         return Line(nan, nan);
@@ -72,8 +78,7 @@ bool Plane::intersects(const Line& line) const
 
 bool Plane::intersects(const Plane& other) const
 {
-    const Vector3 v = normal.cross(other.normal);
-    return !(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f);
+    return !isExactlyZero(normal.cross(other.normal));
 }
 
 void Plane::print() const

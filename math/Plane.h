@@ -1,7 +1,7 @@
 // Plane: the plane a x + b y + c z + d = 0, with normal = (a, b, c) of any length.
-// Layout:  normal, d, then two values derived from them that every constructor and setter
-//          recomputes: normalLength = |normal| and originDistance = -d / normalLength, the
-//          signed distance of the plane from the origin. The default is z = 0.
+// Layout:  six floats: normal, d, then two values derived from them that every constructor
+//          and setter recomputes: normalLength = |normal| and originDistance = -d /
+//          normalLength, the signed distance of the plane from the origin. Default: z = 0.
 // Failure: none reported; a line parallel to the plane, or two parallel planes, give NaN
 //          results, and a zero normal gives non-finite derived values and distances.
 #pragma once
