@@ -1,0 +1,346 @@
+// The edge analysis: the cases it must get right, and its identity with the plain scan it
+// replaced (kept here as the reference) on meshes made to trip a hash index: shared,
+// duplicated, open, non-manifold and zero-area faces, -0 against 0, and NaN coordinates.
+#include "app/Edges.h"
+
+#include "model/ObjModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
+
+struct Mesh
+{
+    std::vector<Vector3> positions;
+    // Corner numbers, three per triangle, and where each group starts (in triangles).
+    std::vector<unsigned int> corners;
+    std::vector<int> groupStarts = {0};
+};
+
+// Fills an ObjModel the way the reader leaves one: vertices, indices, groups.
+void load(ObjModel& target, const Mesh& mesh)
+{
+    target.clear();
+    for (const Vector3& p : mesh.positions)
+        target.vertices.insert(target.vertices.end(), {p.x, p.y, p.z});
+    const int triangleCount = static_cast<int>(mesh.corners.size() / 3);
+    for (std::size_t g = 0; g < mesh.groupStarts.size(); ++g)
+    {
+        const int first = mesh.groupStarts[g];
+        const int last = g + 1 < mesh.groupStarts.size() ? mesh.groupStarts[g + 1] : triangleCount;
+        target.addGroup("g" + std::to_string(g));
+        target.indices.insert(target.indices.end(), mesh.corners.begin() + 3 * first,
+                              mesh.corners.begin() + 3 * last);
+    }
+    if (!target.groups.empty())
+        target.groups.back().indexCount =
+            static_cast<int>(target.indices.size()) - target.groups.back().indexOffset;
+}
+
+struct Analysis
+{
+    std::vector<Edge> edges, hardEdges;
+    std::string console;
+};
+
+Analysis analyse(const Mesh& mesh, float thresholdDegrees = 70)
+{
+    ObjModel source;
+    load(source, mesh);
+    Analysis result;
+    std::ostringstream console;
+    buildEdges(source, result.edges, console);
+    selectHardEdges(result.edges, result.hardEdges, thresholdDegrees, console);
+    result.console = console.str();
+    return result;
+}
+
+// The analysis as first written: every candidate scans the edge list from the front.
+std::vector<Edge> scanEdges(const std::vector<Triangle>& triangles)
+{
+    std::vector<Edge> list;
+    for (const Triangle& t : triangles)
+    {
+        const Vector3 corner[3] = {t.vertex0, t.vertex1, t.vertex2};
+        for (int side = 0; side < 3; ++side)
+        {
+            const Edge candidate{corner[side], corner[(side + 1) % 3], t.normal, Vector3(), 180};
+            int found = -1;
+            for (std::size_t i = 0; i < list.size(); ++i)
+            {
+                if (list[i].end == candidate.start && list[i].start == candidate.end)
+                {
+                    found = static_cast<int>(i);
+                    break;
+                }
+            }
+            if (found < 0)
+            {
+                list.push_back(candidate);
+                continue;
+            }
+            Edge& edge = list[static_cast<std::size_t>(found)];
+            edge.normal2 = t.normal;
+            float d = edge.normal1.dot(edge.normal2);
+            if (d < -1.0f)
+                d = -1.0f;
+            if (d > 1.0f)
+                d = 1.0f;
+            edge.angle = std::acos(d) * 57.29578f;
+        }
+    }
+    return list;
+}
+
+// Bit for bit, so that -0 against 0 and the NaN of an angle count as well.
+void expectSameEdges(const std::vector<Edge>& actual, const std::vector<Edge>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_EQ(std::memcmp(&actual[i], &expected[i], sizeof(Edge)), 0) << "edge " << i;
+}
+
+void expectSameAsScan(const Mesh& mesh)
+{
+    ObjModel source;
+    load(source, mesh);
+    std::ostringstream ignored;
+    std::vector<Edge> indexed;
+    buildEdges(source, indexed, ignored);
+    expectSameEdges(indexed, scanEdges(buildTriangles(source, ignored)));
+}
+
+// A unit cube, twelve triangles wound counter-clockwise from outside.
+Mesh cube()
+{
+    Mesh mesh;
+    for (int k = 0; k < 8; ++k)
+        mesh.positions.push_back(
+            Vector3(k & 1 ? 1.0f : 0.0f, k & 2 ? 1.0f : 0.0f, k & 4 ? 1.0f : 0.0f));
+    mesh.corners = {0, 2, 3, 0, 3, 1,   // z = 0, facing -z
+                    4, 5, 7, 4, 7, 6,   // z = 1
+                    0, 1, 5, 0, 5, 4,   // y = 0
+                    2, 6, 7, 2, 7, 3,   // y = 1
+                    0, 4, 6, 0, 6, 2,   // x = 0
+                    1, 3, 7, 1, 7, 5};  // x = 1
+    return mesh;
+}
+
+TEST(EdgeAnalysis, CountsAnglesAndHardEdgesOfSmallMeshes)
+{
+    struct Case
+    {
+        const char* what;
+        Mesh mesh;
+        std::size_t edgeCount, hardCount;
+        std::vector<float> angles;  // of every edge, in order; empty: not checked
+    };
+    const Case cases[] = {
+        {"one triangle: three open edges",
+         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
+         3,
+         3,
+         {180, 180, 180}},
+        {"unit square: the diagonal is shared and flat",
+         {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3}},
+         5,
+         4,
+         {180, 180, 0, 180, 180}},
+        {"square with the second triangle flipped: the diagonal is not paired",
+         {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 3, 2}},
+         6,
+         6,
+         {180, 180, 180, 180, 180, 180}},
+        {"closed cube: twelve folds of 90 degrees and six flat diagonals", cube(), 18, 12, {}},
+        {"empty model", {}, 0, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Analysis result = analyse(c.mesh);
+        EXPECT_EQ(result.edges.size(), c.edgeCount);
+        EXPECT_EQ(result.hardEdges.size(), c.hardCount);
+        for (std::size_t i = 0; i < c.angles.size() && i < result.edges.size(); ++i)
+            EXPECT_NEAR(result.edges[i].angle, c.angles[i], 1e-4f) << "edge " << i;
+        std::ostringstream console;
+        console << "triangles: " << c.mesh.corners.size() / 3 << "\nEdge Count: " << c.edgeCount
+                << "\nHard Edges Count: " << c.hardCount << "\n";
+        EXPECT_EQ(result.console, console.str());
+    }
+}
+
+TEST(EdgeAnalysis, TheFirstFaceSetsTheDirectionAndTheSecondTheOtherNormal)
+{
+    const Analysis square =
+        analyse({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3}});
+    const Edge& diagonal = square.edges[2];
+    EXPECT_EQ(diagonal.start, Vector3(1, 1, 0));
+    EXPECT_EQ(diagonal.end, Vector3(0, 0, 0));
+    EXPECT_EQ(diagonal.normal1, Vector3(0, 0, 1));
+    EXPECT_EQ(diagonal.normal2, Vector3(0, 0, 1));
+    const Edge& border = square.edges[0];
+    EXPECT_EQ(border.normal2, Vector3(0, 0, 0));
+
+    const Analysis closed = analyse(cube());
+    for (const Edge& edge : closed.edges)
+        EXPECT_TRUE(std::fabs(edge.angle - 90) < 1e-4f || edge.angle == 0.0f) << edge.angle;
+}
+
+TEST(EdgeAnalysis, ADotProductJustAboveOneIsClampedToAngleZero)
+{
+    // Two coplanar triangles whose normalised normals multiply to 1.00000012 in floats.
+    const Mesh mesh{{{0, 0, 0}, {1, 0, -5}, {1, 1, -10}, {0, 1, -5}}, {0, 1, 2, 0, 2, 3}};
+    const Vector3 n1 = Vector3(1, 0, -5).cross(Vector3(1, 1, -10)).normalize();
+    const Vector3 n2 = Vector3(1, 1, -10).cross(Vector3(0, 1, -5)).normalize();
+    ASSERT_GT(n1.dot(n2), 1.0f) << "the case needs a dot product above 1";
+
+    const Analysis result = analyse(mesh);
+    ASSERT_EQ(result.edges.size(), 5u);
+    EXPECT_EQ(result.edges[2].angle, 0.0f);
+}
+
+TEST(EdgeAnalysis, HardFromThresholdLessATenthOfADegree)
+{
+    struct Case
+    {
+        float angle;
+        bool hard;
+    };
+    const Case cases[] = {{69.9f, true},  {69.89f, false}, {70.0f, true},
+                          {180.0f, true}, {0.0f, false},   {NAN_VALUE, false}};
+    std::vector<Edge> all;
+    for (const Case& c : cases)
+        all.push_back({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, c.angle});
+    std::vector<Edge> hard;
+    std::ostringstream console;
+    selectHardEdges(all, hard, 70, console);
+    EXPECT_EQ(console.str(), "Hard Edges Count: 3\n");
+
+    std::size_t next = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.angle);
+        if (!c.hard)
+            continue;
+        ASSERT_LT(next, hard.size());
+        EXPECT_EQ(std::memcmp(&hard[next], &all[&c - cases], sizeof(Edge)), 0);
+        ++next;
+    }
+    // Selecting again replaces the list rather than adding to it.
+    selectHardEdges(all, hard, 180, console);
+    EXPECT_EQ(hard.size(), 1u);
+}
+
+TEST(EdgeAnalysis, ZeroAreaTrianglesGiveNaNNormalsThatPairIntoNaNAngles)
+{
+    // Triangle 0 is a sliver with no area; triangle 1 closes one of its edges; triangle 2 is
+    // a good face whose edge the sliver closes in turn.
+    const Mesh created{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}},
+                       {0, 1, 2,    // degenerate: edges (0,1) (1,2) (2,0)
+                        1, 0, 3}};  // closes (0,1)
+    const Analysis first = analyse(created);
+    EXPECT_TRUE(std::isnan(first.edges[0].normal1.x));
+    EXPECT_TRUE(std::isnan(first.edges[0].angle));  // matched by a later face: NaN, not hard
+    EXPECT_EQ(first.edges[1].angle, 180.0f);        // never matched: 180, hard
+    EXPECT_EQ(first.edges[2].angle, 180.0f);
+    EXPECT_EQ(first.hardEdges.size(), 4u);  // two of the sliver, two of the good face
+
+    const Mesh matched{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}},
+                       {0, 1, 2,    // good face: (0,1) first
+                        1, 0, 3}};  // degenerate, runs (1,0)
+    const Analysis second = analyse(matched);
+    EXPECT_TRUE(std::isnan(second.edges[0].angle));
+    EXPECT_EQ(second.hardEdges.size(), 4u);
+}
+
+TEST(EdgeAnalysis, MatchesExactlyAsFloatsCompare)
+{
+    // -0 equals 0: the faces pair across the sign of zero. NaN equals nothing, not even
+    // the same NaN at the same vertex.
+    const Mesh signedZero{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-0.0f, -0.0f, 0}, {0, 1, 0}},
+                          {0, 1, 2, 3, 2, 4}};
+    const Analysis zeros = analyse(signedZero);
+    EXPECT_EQ(zeros.edges.size(), 5u);
+    EXPECT_EQ(zeros.edges[2].angle, 0.0f);
+
+    const Mesh notANumber{{{0, 0, 0}, {1, 0, 0}, {NAN_VALUE, 1, 0}, {0, 1, 0}},
+                          {0, 1, 2, 0, 2, 3, 2, 0, 3}};
+    const Analysis nans = analyse(notANumber);
+    for (const Edge& edge : nans.edges)
+    {
+        const bool touchesNaN = std::isnan(edge.start.x) || std::isnan(edge.end.x);
+        if (touchesNaN)
+        {
+            EXPECT_EQ(edge.normal2, Vector3(0, 0, 0)) << "an edge at NaN was paired";
+        }
+    }
+    expectSameAsScan(signedZero);
+    expectSameAsScan(notANumber);
+}
+
+TEST(EdgeAnalysis, TheFirstEdgeInListOrderWinsAndSameWayFacesAddEdges)
+{
+    // Three faces on one edge (non-manifold), a face that runs an edge the stored way, the
+    // same face twice (duplicated), then a face that closes edges stored more than once.
+    const Mesh fin{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
+                   {0, 1, 2,    // edges 0 (0,1), 1 (1,2), 2 (2,0); normal +z
+                    1, 0, 3,    // closes edge 0 flat; adds 3 and 4
+                    1, 0, 4,    // closes edge 0 again (normal +y); adds 5 and 6
+                    0, 1, 4,    // (0,1) the stored way: a separate edge 7; closes 6 and 5
+                    0, 1, 2,    // the first face again: edges 8, 9, 10
+                    1, 0, 2}};  // normal -z: closes edges 0, 2 and 1, the first of each
+    const Analysis result = analyse(fin);
+    ASSERT_EQ(result.edges.size(), 11u);
+    EXPECT_EQ(result.edges[0].normal2, Vector3(0, 0, -1));
+    EXPECT_NEAR(result.edges[0].angle, 180.0f, 1e-4f);
+    EXPECT_EQ(result.edges[1].normal2, Vector3(0, 0, -1));
+    EXPECT_EQ(result.edges[2].normal2, Vector3(0, 0, -1));
+    for (std::size_t later : {7u, 8u, 9u, 10u})
+        EXPECT_EQ(result.edges[later].normal2, Vector3(0, 0, 0)) << "edge " << later;
+    EXPECT_EQ(result.edges[5].normal2, Vector3(0, -1, 0));  // closed by the same-way face
+    expectSameAsScan(fin);
+}
+
+TEST(EdgeAnalysis, AgreesWithTheScanOnGroupedAndRandomMeshes)
+{
+    expectSameAsScan(cube());
+    Mesh grouped = cube();
+    grouped.groupStarts = {0, 5, 6, 11};
+    expectSameAsScan(grouped);
+
+    // Random triangles over a few lattice points, with each point also present as a second
+    // vertex with -0 in place of 0, and one vertex with NaN: many shared, repeated, reversed,
+    // non-manifold and zero-area faces.
+    for (unsigned seed = 1; seed <= 20; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        Mesh mesh;
+        const float values[] = {0.0f, 1.0f, -1.0f};
+        for (float x : values)
+            for (float y : values)
+                for (float z : {0.0f, 1.0f})
+                {
+                    mesh.positions.push_back({x, y, z});
+                    mesh.positions.push_back({x == 0 ? -0.0f : x, y == 0 ? -0.0f : y, z});
+                }
+        mesh.positions.push_back({NAN_VALUE, 0, 0});
+        std::uniform_int_distribution<unsigned> pick(
+            0, static_cast<unsigned>(mesh.positions.size() - 1));
+        for (int t = 0; t < 400; ++t)
+            mesh.corners.insert(mesh.corners.end(), {pick(random), pick(random), pick(random)});
+        mesh.groupStarts = {0, 100, 250};
+        expectSameAsScan(mesh);
+    }
+}
+}  // namespace
