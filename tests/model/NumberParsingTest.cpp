@@ -1,1 +1,129 @@
+// parseReal and parseIndex against the conversions they stand in for: atof narrowed to
+// float and stoi. Floats are compared by bit pattern (so -0 and 0 differ), NaN as NaN.
+#include "model/NumberParsing.h"
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+
+std::uint32_t bitsOf(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The view is taken of the whole string (NUL bytes included); atof stops at the first NUL.
+void expectSameAsAtof(const std::string& token)
+{
+    const float expected = static_cast<float>(std::atof(token.c_str()));
+    const float actual = parseReal(token);
+    if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(actual)) << "token \"" << token << "\"";
+    else
+        EXPECT_EQ(bitsOf(actual), bitsOf(expected))
+            << "token \"" << token << "\": " << actual << " instead of " << expected;
+}
+
+} // namespace
+
+TEST(NumberParsing, RealsMatchAtofOnAwkwardTokens)
+{
+    const std::string tokens[] = {
+        "", "0", "-0", "+0", "1", "+1.5", "-1.5", "  \t42", "\v\f\r\n7", "1.", ".5", "-.5", ".",
+        "-.", "+", "-", "+-1", "-+1", "- 1", "1e3", "1E3", "1e+3", "1e-3", "1e", "1e+", "1e-",
+        "1.5e3x", "3\r", "12abc", "0x1p3", "0X1P-2", "-0x1.8p1", "0x", "0xg", "00x1p3", "0x.8",
+        "inf", "-inf", "INF", "Infinity", "-infinity", "infin", "nan", "NaN", "-nan",
+        "nan(123)", "nan(abc", "nanx", "1e39", "-1e39", "1e309", "-1e309", "1e-46", "1e-50",
+        "1e-400", "3.4028235e38", "3.4028236e38", "3.40282357e38", "1.17549435e-38",
+        "1.4e-45", "7e-46", "0.000000000000000000000000000000000000000000001",
+        "1.00000005960464477539062500000000000000000000000000000001",  // just above a tie
+        "1.000000059604644775390625",                                 // a tie, to even
+        "1.0000000596046447753906249999999",                          // just below
+        "16777217", "33554435", "0.1", "0.2", "0.3", "123456789012345678901234567890",
+        "000000000000000000000000000001.5", "9007199254740993", "4.9406564584124654e-324",
+        "2.4703282292062327e-324", "1e-1000000", "1e1000000", "1,5", "1_000", "٣",
+        std::string("1.5\0" "9", 5), std::string("\0" "1", 2),
+    };
+    for (const std::string& token : tokens)
+        expectSameAsAtof(token);
+}
+
+TEST(NumberParsing, RealsMatchAtofOnRandomTokens)
+{
+    // Decimal spellings of random doubles and floats at many precisions and exponents,
+    // and random strings over the characters a number is made of.
+    std::mt19937_64 random(20261222);
+    char text[64];
+    for (int i = 0; i < 200000; ++i)
+    {
+        std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        const int digits = 1 + static_cast<int>(random() % 20);
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        expectSameAsAtof(text);
+        const float single = static_cast<float>(value * 1e-300 * 1e290);
+        std::snprintf(text, sizeof text, "%.*e", digits, static_cast<double>(single));
+        expectSameAsAtof(text);
+        if (HasFailure())
+            return;
+    }
+    const char alphabet[] = "0123456789.eE+-x ipnfa";
+    for (int i = 0; i < 200000; ++i)
+    {
+        std::string token;
+        const int length = static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k)
+            token += alphabet[random() % (sizeof alphabet - 1)];
+        expectSameAsAtof(token);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(NumberParsing, IndicesMatchStoi)
+{
+    const std::string tokens[] = {
+        "1", "42", "-1", "+7", "  12", "\t-3", "12\r", "3/4", "7abc", "007", "-0", "+0",
+        "2147483647", "-2147483648", "2147483648", "-2147483649", "99999999999999999999",
+        "-99999999999999999999", "000000000000000000002", "", " ", "+", "-", "+-1", "abc",
+        "#", "- 1", "/3", "1e5", std::string("5\0" "1", 3),
+    };
+    for (const std::string& token : tokens)
+    {
+        SCOPED_TRACE("token \"" + token + "\"");
+        int expected = 0;
+        IndexParse expectedResult = IndexParse::Ok;
+        try
+        {
+            expected = std::stoi(token.c_str());
+        }
+        catch (const std::invalid_argument&)
+        {
+            expectedResult = IndexParse::NotANumber;
+        }
+        catch (const std::out_of_range&)
+        {
+            expectedResult = IndexParse::OutOfRange;
+        }
+        int value = -12345;
+        EXPECT_EQ(parseIndex(token, value), expectedResult);
+        if (expectedResult == IndexParse::Ok)
+        {
+            EXPECT_EQ(value, expected);
+        }
+    }
+}

@@ -1,1 +1,636 @@
+// ObjModel::read: the dialect, vertex sharing, fan triangulation, the missing-normal rule,
+// groups and materials, the checks and repairs of faulty face references, what a failed
+// read leaves behind, hostile paths and bytes, and files as exporters write them.
+#include "ReaderTestSupport.h"
+#include "model/ObjModel.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// Four corners of a unit square in z = 0, and one above it so that quads can bend.
+const char* const SQUARE = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\n";
+
+struct Reader
+{
+    TempDir folder;
+    ObjModel model;
+
+    bool read(const std::string& text, const std::string& name = "model.obj")
+    {
+        return model.read(folder.write(name, text).c_str());
+    }
+    void writeFile(const std::string& name, const std::string& text) { folder.write(name, text); }
+};
+
+Vector3 normalOf(const ObjModel& model, std::size_t vertex)
+{
+    return Vector3(model.normals[3 * vertex], model.normals[3 * vertex + 1],
+                   model.normals[3 * vertex + 2]);
+}
+
+void expectVector(const Vector3& v, float x, float y, float z)
+{
+    EXPECT_EQ(v.x, x);
+    EXPECT_EQ(v.y, y);
+    EXPECT_EQ(v.z, z);
+}
+
+std::vector<std::string> groupTexts(const ObjModel& model)
+{
+    std::vector<std::string> texts;
+    for (const ObjGroup& g : model.groups)
+        texts.push_back(g.name + ":" + g.materialName + ":" + std::to_string(g.indexOffset) + "+" +
+                        std::to_string(g.indexCount));
+    return texts;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+TEST(ObjReader, PositionsWithoutFacesMakeNoVertex)
+{
+    Reader r;
+    ASSERT_TRUE(r.read("v 1 2 3\nv -4 5 6\n"));
+    EXPECT_TRUE(r.model.vertices.empty());
+    EXPECT_TRUE(r.model.groups.empty());
+    EXPECT_EQ(r.model.boundingBox.minX, std::numeric_limits<float>::max());
+    EXPECT_EQ(r.model.boundingBox.maxZ, -std::numeric_limits<float>::max());
+    EXPECT_EQ(r.model.errorMessage, "No Error.");
+}
+
+TEST(ObjReader, QuadBecomesAFanWithOneNormalPerVertex)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "f 1 2 3 5\n"));
+    const ObjModel& m = r.model;
+    EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0}));
+    ASSERT_EQ(m.faceNormals.size(), 2u);
+    ASSERT_EQ(m.vertices.size(), 12u);
+    EXPECT_EQ(m.vertices[9], 0.0f);  // the fourth vertex is position 5, (0, 0, 1)
+    EXPECT_EQ(m.vertices[11], 1.0f);
+    // The first three vertices came with the first triangle, the fourth with the second.
+    for (std::size_t v = 0; v < 3; ++v)
+        EXPECT_TRUE(normalOf(m, v) == m.faceNormals[0]) << v;
+    EXPECT_TRUE(normalOf(m, 3) == m.faceNormals[1]);
+    EXPECT_FALSE(m.faceNormals[0] == m.faceNormals[1]);
+    EXPECT_TRUE(m.texCoords.empty());
+    expectConsistent(m);
+}
+
+TEST(ObjReader, PolygonFanOrder)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "v 2 2 2\nf 1 2 3 4 5 6\n"));
+    EXPECT_EQ(r.model.indices,
+              (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 3, 4, 0, 4, 5, 0}));
+    expectConsistent(r.model);
+}
+
+TEST(ObjReader, FileNormalsAreNormalisedAndFaceNormalsStillKept)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "vn 0 0 2\nf 1//1 2//1 3//1\n"));
+    ASSERT_EQ(r.model.normals.size(), 9u);
+    for (std::size_t v = 0; v < 3; ++v)
+        expectVector(normalOf(r.model, v), 0, 0, 1);
+    EXPECT_EQ(r.model.faceNormals.size(), 1u);
+}
+
+TEST(ObjReader, TextureCoordinatesAreFlipped)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "vt 0.5 0.25\nvt 1 0\nf 1/1 2/2 3/1\n"));
+    EXPECT_EQ(r.model.texCoords, (std::vector<float>{0.5f, 0.75f, 1.0f, 1.0f, 0.5f, 0.75f}));
+    expectConsistent(r.model);
+}
+
+TEST(ObjReader, NegativeIndicesCountFromTheEndOfTheWholeFile)
+{
+    std::string text = "v 0 0 0\nf -3 -2 -1\n";
+    for (int i = 2; i <= 100; ++i)
+        text += "v " + std::to_string(i) + " 0 0\n";
+    Reader r;
+    ASSERT_TRUE(r.read(text));
+    EXPECT_EQ(r.model.vertices, (std::vector<float>{98, 0, 0, 99, 0, 0, 100, 0, 0}));
+}
+
+TEST(ObjReader, VerticesAreSharedExactlyWhenTheirTextsAreIdentical)
+{
+    struct Case
+    {
+        const char* what;
+        const char* faces;
+        std::size_t vertexCount;
+    };
+    const Case cases[] = {
+        {"shared across faces", "f 1 2 3\nf 3 2 4\n", 4},
+        {"shared across groups", "g a\nf 1 2 3\ng b\nf 3 2 1\n", 3},
+        {"same data, other text", "f 1/1/1 2/1/1 3/1/1\nf -3/1/1 2/1/1 3/1/1\n", 4},
+        {"forms differ", "f 1 2 3\nf 1/1 2/1 3/1\n", 6},
+        {"p//n and p/t are different", "f 1//1 2//1 3//1\nf 1/1 2/1 3/1\n", 6},
+        {"plus sign", "f 1 2 3\nf +1 2 3\n", 4},
+        {"leading zero", "f 1 2 3\nf 01 2 3\n", 4},
+        {"trailing slash", "f 1/1 2/1 3/1\nf 1/1/ 2/1 3/1\n", 4},
+        {"non-canonical texts shared", "f +1 2 3\nf +1 3 4\n", 4},
+        {"same texture, other normal", "f 1/1/1 2/1/1 3/1/1\nf 1/1/2 2/1/1 3/1/1\n", 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        ASSERT_TRUE(r.read(std::string(SQUARE) + "vt 0 0\nvn 0 0 1\nvn 1 0 0\n" + c.faces));
+        EXPECT_EQ(r.model.vertices.size() / 3, c.vertexCount);
+        expectConsistent(r.model);
+    }
+}
+
+TEST(ObjReader, AVertexKeepsTheNormalOfTheTriangleItWasCreatedIn)
+{
+    Reader r;
+    // The second face reuses vertices 1 and 3 (texts "1", "3"), facing the other way.
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "f 1 2 3\nf 3 5 1\n"));
+    ASSERT_EQ(r.model.vertices.size(), 12u);
+    EXPECT_TRUE(normalOf(r.model, 0) == r.model.faceNormals[0]);
+    EXPECT_TRUE(normalOf(r.model, 3) == r.model.faceNormals[1]);
+}
+
+// A chain of vertex sharing per position gives way to a hash table after a few entries;
+// a position used with many texture coordinates must still give each its own vertex.
+TEST(ObjReader, ManyVariantsOfOnePositionStayDistinct)
+{
+    std::string text = SQUARE;
+    for (int i = 0; i < 40; ++i)
+        text += "vt " + std::to_string(i) + " 0\n";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 1; i <= 40; ++i)
+            text += "f 1/" + std::to_string(i) + " 2/1 3/1\n";
+    Reader r;
+    ASSERT_TRUE(r.read(text));
+    EXPECT_EQ(r.model.vertices.size() / 3, 42u);  // 1/1 .. 1/40, 2/1, 3/1
+    EXPECT_EQ(r.model.indices.size(), 240u);
+    EXPECT_EQ(r.model.indices[120], r.model.indices[0]);  // the second round reuses them
+    EXPECT_EQ(r.model.indices[237], r.model.indices[117]);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(r.model.texCoords[2 * r.model.indices[3 * i]], float(i));
+    expectConsistent(r.model);
+}
+
+// ---------------------------------------------------------------------------------------
+// Line sorting
+
+TEST(ObjReader, LinesAreSortedByTheirFirstCharacters)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        std::size_t vertexCount;
+        std::size_t triangleCount;
+    };
+    const Case cases[] = {
+        {"comment and blank lines", "#f 1 2 3\n\n \nf 1 2 3\n", 3, 1},
+        {"indented face still counts", "  f 1 2 3\n", 3, 1},
+        {"indented position is ignored", " v 9 9 9\nf -3 -2 -1\n", 3, 1},
+        {"vp and v-tab are ignored", "vp 1 2\nv\t9 9 9\nf -3 -2 -1\n", 3, 1},
+        {"tab after f is not recognised", "f\t1 2 3\n", 0, 0},
+        {"keyword is case-sensitive", "F 1 2 3\n", 0, 0},
+        {"unknown keywords", "o thing\ns off\nl 1 2\nf 1 2 3\n", 3, 1},
+        {"CR LF", "f 1 2 3\r\nf 1 3 4\r\n", 4, 2},
+        {"no line feed at the end", "f 1 2 3", 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        ASSERT_TRUE(r.read(std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n") + c.text));
+        EXPECT_EQ(r.model.vertices.size() / 3, c.vertexCount);
+        EXPECT_EQ(r.model.indices.size(), 3 * c.triangleCount);
+        expectConsistent(r.model);
+    }
+}
+
+TEST(ObjReader, MissingFieldsAreZeroAndExtraFieldsIgnored)
+{
+    Reader r;
+    ASSERT_TRUE(r.read("v 1\nv 1 2 3 4 5\nv 0x1p3 +2 1e1\nvt 0.5\nf 1/1 2/1 3/1\n"));
+    EXPECT_EQ(r.model.vertices, (std::vector<float>{1, 0, 0, 1, 2, 3, 8, 2, 10}));
+    EXPECT_EQ(r.model.texCoords[0], 0.5f);
+    EXPECT_EQ(r.model.texCoords[1], 1.0f);
+}
+
+// A CR before the LF is dropped; any other CR stays in the line, where the number
+// conversions ignore it but the reference text keeps it (so "3\r" is not "3").
+TEST(ObjReader, LoneCarriageReturnStaysPartOfTheLine)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "v 7 8 9\rjunk\nf 1 2 -1\nf 1 2 3\nf 1 2 3\r"));
+    EXPECT_EQ(r.model.vertices.size() / 3, 5u);  // 1, 2, -1, 3 and "3\r"
+    EXPECT_EQ(r.model.vertices[8], 9.0f);         // z of "v 7 8 9\rjunk"
+    EXPECT_EQ(r.model.vertices[12], 1.0f);        // "3\r" is position 3 all the same
+    expectConsistent(r.model);
+}
+
+TEST(ObjReader, NulBytesNeitherCrashNorEndTheFile)
+{
+    using namespace std::string_literals;
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "f 1 2 3\0junk\n\0\0\nv\0 1 1 1\nf 1 3 4\n"s));
+    EXPECT_EQ(r.model.indices.size(), 6u);
+    EXPECT_EQ(r.model.vertices.size() / 3, 5u);  // "3\0junk" is not "3"
+    expectConsistent(r.model);
+}
+
+// The file is read in chunks of about a megabyte; lines cross chunk ends, and one line may
+// be longer than a chunk.
+TEST(ObjReader, LinesLongerThanAChunkAndAcrossChunks)
+{
+    std::string text = "# " + std::string(3 << 20, 'c') + "\n";
+    text += SQUARE;
+    std::string face = "f";
+    for (int i = 0; i < 600000; ++i)
+        face += (i % 2 == 0) ? " 1" : " 2";
+    text += face + " 3\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "f 1 2 3\n";
+    Reader r;
+    ASSERT_TRUE(r.read(text));
+    EXPECT_EQ(r.model.indices.size(), 3u * (600001 - 2) + 300000u);
+    EXPECT_EQ(r.model.vertices.size() / 3, 3u);
+    expectConsistent(r.model);
+}
+
+// ---------------------------------------------------------------------------------------
+// Groups and materials
+
+TEST(ObjReader, GroupsAndMaterialSelections)
+{
+    const std::string library = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n";
+    struct Case
+    {
+        const char* what;
+        const char* elements;
+        std::vector<std::string> groups;
+    };
+    const Case cases[] = {
+        {"faces before any g", "f 1 2 3\nf 1 3 4\n", {"ObjModel_default_group::0+6"}},
+        {"usemtl splits a group", "g cube\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
+         {"cube:red:0+3", "blue:blue:3+3"}},
+        {"material reaches back to the group's first faces",
+         "g a\nf 1 2 3\nusemtl red\nf 1 3 4\n", {"a:red:0+6"}},
+        {"material before g, assigned once",
+         "usemtl red\ng a\nf 1 2 3\ng b\nf 1 3 4\n", {"a:red:0+3", "b::3+3"}},
+        {"g after a split takes the splitting material",
+         "g a\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\ng c\nf 2 3 4\n",
+         {"a:red:0+3", "blue:blue:3+3", "c:blue:6+3"}},
+        {"same material again changes nothing",
+         "g a\nusemtl red\nf 1 2 3\nusemtl red\nf 1 3 4\n", {"a:red:0+6"}},
+        {"unknown material is ignored", "g a\nusemtl red\nf 1 2 3\nusemtl green\nf 1 3 4\n",
+         {"a:red:0+6"}},
+        {"material on the default group", "usemtl blue\nf 1 2 3\n",
+         {"ObjModel_default_group:blue:0+3"}},
+        {"empty groups vanish", "g a\ng b\nf 1 2 3\ng c\nusemtl red\nusemtl blue\ng d\n",
+         {"b::0+3"}},
+        {"lone g is a blank line, g and a space an empty name", "g\nf 1 2 3\ng \nf 1 3 4\n",
+         {"ObjModel_default_group::0+3", "::3+3"}},
+        {"only the first word names a group", "g left right\nf 1 2 3\n", {"left::0+3"}},
+        {"group names repeat", "g a\nf 1 2 3\ng b\nf 1 3 4\ng a\nf 2 3 4\n",
+         {"a::0+3", "b::3+3", "a::6+3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        r.writeFile("model.mtl", library);
+        ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib model.mtl\n" + c.elements));
+        EXPECT_EQ(groupTexts(r.model), c.groups);
+        EXPECT_EQ(r.model.materials.size(), 2u);
+        expectConsistent(r.model);
+    }
+}
+
+TEST(ObjReader, UsemtlBeforeMtllibSelectsNothing)
+{
+    Reader r;
+    r.writeFile("m.mtl", "newmtl red\n");
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "usemtl red\nmtllib m.mtl\ng a\nf 1 2 3\n"));
+    EXPECT_EQ(groupTexts(r.model), (std::vector<std::string>{"a::0+3"}));
+}
+
+TEST(ObjReader, MtllibSelectsNoMaterialAfterwards)
+{
+    Reader r;
+    r.writeFile("m.mtl", "newmtl red\n");
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib m.mtl\ng a\nf 1 2 3\n"));
+    EXPECT_EQ(groupTexts(r.model), (std::vector<std::string>{"a::0+3"}));
+    EXPECT_EQ(r.model.mtlFileName, "m.mtl");
+}
+
+TEST(ObjReader, MissingLibraryStillReadsAndLeavesItsMessage)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib gone.mtl\nusemtl red\nf 1 2 3\n"));
+    EXPECT_EQ(r.model.errorMessage, "Failed to open a MTL file to read: " + r.folder.path() +
+                                        "gone.mtl");
+    EXPECT_EQ(groupTexts(r.model), (std::vector<std::string>{"ObjModel_default_group::0+3"}));
+    EXPECT_TRUE(r.model.materials.empty());
+}
+
+TEST(ObjReader, SeveralLibrariesAddUpAndARereadStartsAfresh)
+{
+    Reader r;
+    r.writeFile("a.mtl", "newmtl red\nNs 1\n");
+    r.writeFile("b.mtl", "newmtl red\nNs 2\nnewmtl blue\n");
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib a.mtl\nmtllib b.mtl\nusemtl red\nf 1 2 3\n"));
+    ASSERT_EQ(r.model.materials.size(), 3u);
+    EXPECT_EQ(r.model.mtlFileName, "b.mtl");
+    EXPECT_EQ(r.model.getMaterial(0).shininess, 1.0f);  // the first "red" wins
+
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "f 1 2 3\n", "other.obj"));
+    EXPECT_TRUE(r.model.materials.empty());
+    EXPECT_EQ(r.model.mtlFileName, "");
+    EXPECT_EQ(r.model.fileName, "other.obj");
+}
+
+// ---------------------------------------------------------------------------------------
+// Faulty face references: rejected with a message, or repaired
+
+TEST(ObjReader, RejectsFaceReferencesThatNameNoEntry)
+{
+    // Five lines of lists, so that every face stands on line 6.
+    const std::string positionsOnly = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 1 1 1\n";
+    const std::string withNormal = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n";
+    struct Case
+    {
+        const char* what;
+        const std::string& lists;
+        const char* face;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"index 0", withNormal, "f 0 1 2", "Face index out of range in bad.obj line 6: 0"},
+        {"beyond the positions", withNormal, "f 1 2 9",
+         "Face index out of range in bad.obj line 6: 9"},
+        {"negative beyond", withNormal, "f -1 -2 -6",
+         "Face index out of range in bad.obj line 6: -6"},
+        {"texture list empty", positionsOnly, "f 1/1 2/1 3/1",
+         "Face index out of range in bad.obj line 6: 1/1"},
+        {"normal list empty", positionsOnly, "f 1//1 2//1 3//1",
+         "Face index out of range in bad.obj line 6: 1//1"},
+        {"normal 0", withNormal, "f 1//0 2//1 3//1",
+         "Face index out of range in bad.obj line 6: 1//0"},
+        {"beyond int", withNormal, "f 1 2 2147483648",
+         "Face index out of range in bad.obj line 6: 2147483648"},
+        {"below int", withNormal, "f 1 2 -2147483649",
+         "Face index out of range in bad.obj line 6: -2147483649"},
+        {"normal index beyond int", withNormal, "f 1//99999999999 2 3",
+         "Face index out of range in bad.obj line 6: 1//99999999999"},
+        {"four fields", withNormal, "f 1/1/1/1 2 3",
+         "Invalid face reference in bad.obj line 6: 1/1/1/1"},
+        {"field not a number", withNormal, "f 1//x 2 3",
+         "Invalid face reference in bad.obj line 6: 1//x"},
+        {"in the fourth reference", withNormal, "f 1 2 3 7",
+         "Face index out of range in bad.obj line 6: 7"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        EXPECT_FALSE(r.read(c.lists + c.face + "\n", "bad.obj"));
+        EXPECT_EQ(r.model.errorMessage, c.message);
+    }
+}
+
+TEST(ObjReader, LongOffendingTextIsCutInTheMessage)
+{
+    Reader r;
+    const std::string reference = "1/" + std::string(500, '7');
+    EXPECT_FALSE(r.read(std::string(SQUARE) + "f " + reference + " 2 3\n", "long.obj"));
+    EXPECT_EQ(r.model.errorMessage,
+              "Face index out of range in long.obj line 6: " + reference.substr(0, 80) + "...");
+}
+
+TEST(ObjReader, AFailedReadLeavesThePreviousModelExactlyAsItWas)
+{
+    Reader r;
+    r.writeFile("m.mtl", "newmtl red\nKd 1 0 0\n");
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "vt 0 1\nmtllib m.mtl\ng a\nusemtl red\n"
+                                             "f 1/1 2/1 3/1 4/1\n"));
+    r.model.buildInterleavedVertices();
+    const ModelSnapshot before(r.model);
+    const std::vector<float> drawArray = r.model.interleavedVertices;
+
+    // The fault is found after a library was read, groups made and vertices created.
+    r.writeFile("n.mtl", "newmtl green\n");
+    EXPECT_FALSE(r.read(std::string(SQUARE) + "mtllib n.mtl\ng b\nusemtl green\nf 1 2 3\n"
+                                              "f 1 2 99\n", "bad.obj"));
+    EXPECT_EQ(r.model.errorMessage, "Face index out of range in bad.obj line 10: 99");
+    before.expectSame(r.model);
+    EXPECT_EQ(r.model.interleavedVertices, drawArray);
+    EXPECT_EQ(r.model.fileName, "bad.obj");  // the path strings describe the new file
+    EXPECT_EQ(r.model.mtlFileName, "");
+}
+
+TEST(ObjReader, InlineCommentEndsTheFace)
+{
+    struct Case
+    {
+        const char* what;
+        const char* face;
+        std::vector<std::uint32_t> indices;
+    };
+    const Case cases[] = {
+        {"comment after the references", "f 1 2 3 # a note", {0, 1, 2}},
+        {"comment after a quad", "f 1 2 3 4 #note 5 6", {0, 1, 2, 2, 3, 0}},
+        {"any text that is no number", "f 1 2 3 x 4", {0, 1, 2}},
+        {"a reference of slashes only", "f 1 2 3 // 4", {0, 1, 2}},
+        {"comment leaves too few references", "f 1 2 # 3", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        ASSERT_TRUE(r.read(std::string(SQUARE) + c.face + "\n"));
+        EXPECT_EQ(r.model.indices, c.indices);
+        expectConsistent(r.model);
+    }
+}
+
+TEST(ObjReader, FacesWithFewerThanThreeReferencesAreSkipped)
+{
+    Reader r;
+    r.writeFile("m.mtl", "newmtl red\n");
+    // Had "f 1 2" made the default group, the material would be taken before "g a".
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib m.mtl\nusemtl red\nf\nf 1\nf 1 2\n"
+                                             "g a\nf 1 2 3\nf 4 4\n"));
+    EXPECT_EQ(groupTexts(r.model), (std::vector<std::string>{"a:red:0+3"}));
+    EXPECT_EQ(r.model.vertices.size(), 9u);
+    expectConsistent(r.model);
+}
+
+TEST(ObjReader, MixedFormsKeepOneNormalAndOneTextureCoordinatePerVertex)
+{
+    struct Case
+    {
+        const char* what;
+        const char* faces;
+    };
+    const Case cases[] = {
+        {"normals and none in one face", "f 1//1 2 3//1\n"},
+        {"none, then normals, in a fan", "f 1 2 3 4//1 5//1\n"},
+        {"texture coordinates after vertices without", "f 1 2 3\nf 1/1 4/1 5/1\n"},
+        {"texture coordinates then none", "f 1/1/1 2/1/1 3/1/1\nf 1//1 4//1 5\n"},
+        {"all four forms", "f 1 2/1 3//1 4/1/1\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        ASSERT_TRUE(r.read(std::string(SQUARE) + "vt 0.25 0.5\nvn 0 0 3\n" + c.faces));
+        expectConsistent(r.model);
+        const ObjModel& m = r.model;
+        for (std::size_t v = 0; v < m.vertices.size() / 3; ++v)
+            EXPECT_NEAR(normalOf(m, v).length(), 1.0f, 1e-6f) << v;
+    }
+}
+
+TEST(ObjReader, VerticesWithoutTextureCoordinatesGetZeroWhenOthersHaveOne)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "vt 0.25 0.5\nf 1 2 3\nf 1/1 2/1 4/1\nf 5 2 3\n"));
+    // Vertices 1, 2, 3 (none), 1/1, 2/1, 4/1, 5: texture (0, 0) stored flipped as (0, 1).
+    EXPECT_EQ(r.model.texCoords, (std::vector<float>{0, 1, 0, 1, 0, 1, 0.25f, 0.5f, 0.25f, 0.5f,
+                                                     0.25f, 0.5f, 0, 1}));
+}
+
+TEST(ObjReader, ZeroLengthFileNormalGivesWayToTheFaceNormal)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "vn 0 0 0\nvn 0 0 5\nvn 1e-30 0 0\nvn nan 0 0\n"
+                                             "f 1//1 2//2 3//3\nf 3//4 4//2 1//1\n"));
+    const ObjModel& m = r.model;
+    expectVector(normalOf(m, 0), 0, 0, 1);  // the face normal of the first triangle
+    expectVector(normalOf(m, 1), 0, 0, 1);  // from the file
+    expectVector(normalOf(m, 2), 0, 0, 1);  // 1e-30 squared is zero in float
+    EXPECT_TRUE(normalOf(m, 3) == m.faceNormals[1]);
+    for (float value : m.normals)
+        EXPECT_FALSE(std::isnan(value));
+    expectConsistent(m);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paths
+
+TEST(ObjReader, PathsThatCannotBeRead)
+{
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "f 1 2 3\n", "good.obj"));
+    const ModelSnapshot before(r.model);
+
+    EXPECT_FALSE(r.model.read(nullptr));
+    EXPECT_EQ(r.model.errorMessage, "File name is not defined.");
+    EXPECT_EQ(r.model.fileName, "good.obj");
+
+    const std::string folder = r.folder.path();
+    const std::string fifo = folder + "pipe.obj";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string paths[] = {folder + "missing.obj", folder + "sub", folder, fifo, ""};
+    r.folder.write("sub/x.obj", "");
+    for (const std::string& path : paths)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(r.model.read(path.c_str()));
+        EXPECT_EQ(r.model.errorMessage, "Failed to open a OBJ file to read: " + path);
+        before.expectSame(r.model);
+    }
+}
+
+TEST(ObjReader, UnreadableFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    Reader r;
+    const std::string path = r.folder.write("locked.obj", "v 0 0 0\n");
+    chmod(path.c_str(), 0);
+    EXPECT_FALSE(r.model.read(path.c_str()));
+    EXPECT_EQ(r.model.errorMessage, "Failed to open a OBJ file to read: " + path);
+}
+
+TEST(ObjReader, PathIsSplitAtTheLastSeparator)
+{
+    Reader r;
+    r.folder.write("d/m.obj", std::string(SQUARE) + "f 1 2 3\n");
+    ASSERT_TRUE(r.model.read((r.folder.path() + "d/m.obj").c_str()));
+    EXPECT_EQ(r.model.directory, r.folder.path() + "d/");
+    EXPECT_EQ(r.model.fileName, "m.obj");
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole files
+
+// Cut files are what a full disk or a broken download leaves. Under the sanitizer build this
+// catches every read past the end of a line or a list.
+TEST(ObjReader, ReadsEveryPrefixOfAValidFileSafely)
+{
+    const std::string text = readFixture("exported_cube.obj");
+    ASSERT_FALSE(text.empty());
+    TempDir folder;
+    folder.write("exported_cube.mtl", readFixture("exported_cube.mtl"));
+    for (std::size_t length = 0; length <= text.size(); ++length)
+    {
+        SCOPED_TRACE(length);
+        ObjModel model;
+        const std::string path = folder.write("exported_cube.obj", text.substr(0, length));
+        if (model.read(path.c_str()))
+            expectConsistent(model);
+        else
+            EXPECT_NE(model.errorMessage.find("line"), std::string::npos);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(ObjReader, ExportedCubeWithMaterials)
+{
+    TempDir folder;
+    folder.write("exported_cube.mtl", readFixture("exported_cube.mtl"));
+    ObjModel model;
+    ASSERT_TRUE(model.read(folder.write("exported_cube.obj", readFixture("exported_cube.obj")).c_str()));
+    EXPECT_EQ(model.errorMessage, "No Error.");
+    EXPECT_EQ(groupTexts(model),
+              (std::vector<std::string>{"Cube_Cube.001:Red:0+18", "Blue:Blue:18+18"}));
+    EXPECT_EQ(model.indices.size() / 3, 12u);
+    EXPECT_EQ(model.vertices.size() / 3, 24u);  // four corners per side, each its own normal
+    EXPECT_EQ(model.texCoords.size(), 48u);
+    ASSERT_EQ(model.materials.size(), 2u);
+    EXPECT_EQ(model.materials[0].textureName, "textures/red.png");
+    EXPECT_EQ(model.materials[1].diffuse[2], 0.8f);
+    EXPECT_EQ(model.boundingBox.minX, -1.0f);
+    EXPECT_EQ(model.boundingBox.maxZ, 1.0f);
+    expectConsistent(model);
+}
+
+TEST(ObjReader, ExportedPolygonsWithNegativeIndices)
+{
+    TempDir folder;
+    ObjModel model;
+    ASSERT_TRUE(model.read(folder.write("m.obj", readFixture("exported_polygons.obj")).c_str()));
+    EXPECT_EQ(model.errorMessage, "Failed to open a MTL file to read: " + folder.path() +
+                                      "polygons.mtl");
+    // A quad, a pentagon and a hexagon, then a triangle strip written as two triangles.
+    EXPECT_EQ(model.indices.size() / 3, 2u + 3u + 4u + 2u);
+    EXPECT_EQ(groupTexts(model), (std::vector<std::string>{"shapes::0+27", "strip::27+6"}));
+    EXPECT_TRUE(model.texCoords.empty());
+    expectConsistent(model);
+}

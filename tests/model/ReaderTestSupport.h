@@ -1,0 +1,84 @@
+// Checks shared by the reader tests: the invariants every successful read must leave, and a
+// snapshot of what a failed read must leave as it was.
+#pragma once
+
+#include "model/ObjModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// One normal per vertex, texture coordinates for none or all, whole triangles, indices in
+// range, groups partitioning the indices in order, material names that exist.
+inline void expectConsistent(const ObjModel& model)
+{
+    const std::size_t vertexCount = model.vertices.size() / 3;
+    EXPECT_EQ(model.vertices.size() % 3, 0u);
+    EXPECT_EQ(model.normals.size(), model.vertices.size());
+    EXPECT_TRUE(model.texCoords.empty() || model.texCoords.size() == 2 * vertexCount)
+        << model.texCoords.size() << " texture coordinate floats for " << vertexCount
+        << " vertices";
+    EXPECT_EQ(model.indices.size() % 3, 0u);
+    EXPECT_EQ(model.faceNormals.size(), model.indices.size() / 3);
+    for (std::uint32_t index : model.indices)
+        if (index >= vertexCount)
+        {
+            ADD_FAILURE() << "index " << index << " of " << vertexCount << " vertices";
+            break;
+        }
+    std::size_t next = 0;
+    for (const ObjGroup& group : model.groups)
+    {
+        EXPECT_EQ(static_cast<std::size_t>(group.indexOffset), next) << group.name;
+        EXPECT_GT(group.indexCount, 0) << group.name;
+        EXPECT_EQ(group.indexCount % 3, 0) << group.name;
+        next += static_cast<std::size_t>(group.indexCount);
+        EXPECT_TRUE(group.materialName.empty() || model.findMaterial(group.materialName) >= 0)
+            << group.materialName;
+    }
+    EXPECT_EQ(next, model.indices.size());
+}
+
+// Everything a failed read must not change.
+struct ModelSnapshot
+{
+    std::vector<float> vertices, normals, texCoords;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::string> groups;  // name, material, offset and count in one text
+    std::vector<std::string> materials;
+    std::size_t faceNormalCount;
+    float box[6];
+
+    explicit ModelSnapshot(const ObjModel& model)
+        : vertices(model.vertices)
+        , normals(model.normals)
+        , texCoords(model.texCoords)
+        , indices(model.indices)
+        , faceNormalCount(model.faceNormals.size())
+    {
+        for (const ObjGroup& g : model.groups)
+            groups.push_back(g.name + "|" + g.materialName + "|" +
+                             std::to_string(g.indexOffset) + "|" + std::to_string(g.indexCount));
+        for (const ObjMaterial& m : model.materials)
+            materials.push_back(m.name + "|" + m.textureName + "|" + std::to_string(m.diffuse[0]) +
+                                "|" + std::to_string(m.shininess));
+        const BoundingBox& b = model.boundingBox;
+        const float values[6] = {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ};
+        std::memcpy(box, values, sizeof box);
+    }
+
+    void expectSame(const ObjModel& model) const
+    {
+        const ModelSnapshot now(model);
+        EXPECT_EQ(now.vertices, vertices);
+        EXPECT_EQ(now.normals, normals);
+        EXPECT_EQ(now.texCoords, texCoords);
+        EXPECT_EQ(now.indices, indices);
+        EXPECT_EQ(now.groups, groups);
+        EXPECT_EQ(now.materials, materials);
+        EXPECT_EQ(now.faceNormalCount, faceNormalCount);
+        EXPECT_EQ(std::memcmp(now.box, box, sizeof box), 0);
+    }
+};
