@@ -6,9 +6,8 @@
 // writer produced does not read back.
 #include "model/ObjModel.h"
 
-#ifdef FUZZ_WITH_EDGES
+#include "app/Camera.h"
 #include "app/Edges.h"
-#endif
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,10 +169,11 @@ void exercise(ObjModel& model)
         (void)model.getMaterial(g);
     }
 
-#ifdef FUZZ_WITH_EDGES
-    buildEdges();  // NOLINT: the viewer's process-wide analysis of the process-wide model
-    selectHardEdges(70.0f);
-#endif
+    // The viewer's edge analysis, as start-up runs it on camera.obj.
+    std::vector<Edge> edges, hardEdges;
+    buildEdges(model, edges, discard);
+    selectHardEdges(edges, hardEdges, 70.0f, discard);
+    check(hardEdges.size() <= edges.size(), "more hard edges than edges");
 }
 
 void exerciseProcessing(ObjModel& model)
@@ -244,6 +244,10 @@ void removeWorkDir()
 }
 
 }  // namespace
+
+// The edge analysis links the viewer's camera rules, whose d key calls this; the real one
+// needs a GL context and is never reached here.
+void applyDrawMode(int) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,6 +1,7 @@
 // InputFile: chunked reading of a regular file with POSIX calls.
 #include "model/InputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -56,8 +57,10 @@ bool InputFile::nextChunk(std::string_view& chunk)
     chunk = std::string_view();
     if (descriptor < 0)
         return false;
+    // A small file needs no full chunk: zero-filling 1 MiB per read dominated the reading
+    // of small files. A file that grew since fstat still fits, by the doubling below.
     if (buffer.empty())
-        buffer.resize(CHUNK_SIZE);
+        buffer.resize(std::min(CHUNK_SIZE, fileSize + 1));
     // Move the unfinished line of the last chunk to the front.
     if (consumed > 0)
     {
