@@ -172,4 +172,5 @@ void ObjModel::clear()
     std::vector<float>().swap(fileNormals);
     std::vector<float>().swap(fileTexCoords);
     vertexTokenMap.clear();
+    faceScratch.clear();
 }

@@ -247,6 +247,7 @@ TEST(ObjModel, ClearEmptiesTheModelButKeepsPathsAndMessage)
     model.fileVertices = {1, 2, 3};
     model.fileNormals = {0, 0, 1};
     model.fileTexCoords = {0, 0};
+    model.vertexTokenMap.findOrInsertText("1/1/1", 0);
     model.currentMaterialIndex = 1;
     model.materialAssigned = true;
     model.computeBoundingBox();
@@ -278,6 +279,7 @@ TEST(ObjModel, ClearEmptiesTheModelButKeepsPathsAndMessage)
     EXPECT_TRUE(model.fileVertices.empty());
     EXPECT_TRUE(model.fileNormals.empty());
     EXPECT_TRUE(model.fileTexCoords.empty());
+    EXPECT_TRUE(model.vertexTokenMap.empty());
 
     EXPECT_EQ(model.defaultMaterial.shininess, 5.0f);
     EXPECT_EQ(model.directory, "dir/");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -440,5 +442,152 @@ TEST(ObjWriter, IncompleteArraysAreLeftOutInsteadOfReadPast)
         ASSERT_TRUE(model.write(path.c_str(), true));
         const std::string text = readTextFile(path);
         EXPECT_EQ(text.substr(text.find("\nv ") + 1), c.expected);
+    }
+}
+
+namespace
+{
+// One triangle corner as drawn: where it is, how it is lit, where its texture comes from.
+struct Corner
+{
+    std::string group, material;
+    Vector3 position, normal;
+    Vector2 texCoord;
+};
+
+std::vector<Corner> cornersOf(const ObjModel& model)
+{
+    std::vector<Corner> corners;
+    for (const ObjGroup& group : model.groups)
+    {
+        for (int k = group.indexOffset; k < group.indexOffset + group.indexCount; ++k)
+        {
+            const std::uint32_t v = model.indices[static_cast<std::size_t>(k)];
+            Corner corner{group.name, group.materialName, {}, {}, {}};
+            corner.position = {model.vertices[3 * v], model.vertices[3 * v + 1],
+                               model.vertices[3 * v + 2]};
+            corner.normal = {model.normals[3 * v], model.normals[3 * v + 1],
+                             model.normals[3 * v + 2]};
+            if (!model.texCoords.empty())
+                corner.texCoord = {model.texCoords[2 * v], model.texCoords[2 * v + 1]};
+            corners.push_back(corner);
+        }
+    }
+    return corners;
+}
+
+// Six significant digits, relative to the size of the value (and absolute near zero).
+void expectNear6(float actual, float expected)
+{
+    EXPECT_NEAR(actual, expected, 1e-5f * std::max(1.0f, std::fabs(expected)));
+}
+
+void expectSameCorners(const ObjModel& read, const std::vector<Corner>& expected,
+                       bool withTexCoords)
+{
+    const std::vector<Corner> actual = cornersOf(read);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t k = 0; k < actual.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(actual[k].group, expected[k].group);
+        EXPECT_EQ(actual[k].material, expected[k].material);
+        for (int i = 0; i < 3; ++i)
+        {
+            expectNear6((&actual[k].position.x)[i], (&expected[k].position.x)[i]);
+            expectNear6((&actual[k].normal.x)[i], (&expected[k].normal.x)[i]);
+        }
+        if (withTexCoords)
+        {
+            expectNear6(actual[k].texCoord.x, expected[k].texCoord.x);
+            expectNear6(actual[k].texCoord.y, expected[k].texCoord.y);
+        }
+    }
+}
+
+// Three groups, the middle one without material; positions and normals off the six-digit
+// grid, shared vertices and repeated values.
+void buildThreeGroups(ObjModel& model)
+{
+    buildTwoTriangles(model);
+    model.vertices.insert(model.vertices.end(), {0.123456789f, -98765.4321f, 3.3333333f});
+    model.normals.insert(model.normals.end(), {0.6f, 0, 0.8f});
+    model.texCoords.insert(model.texCoords.end(), {0.1f, 0.9f});
+    model.indices.insert(model.indices.end(), {4, 0, 1, 1, 4, 2});
+    model.faceNormals.resize(4);
+    model.groups.push_back({"tail", "plain", 6, 6});
+    model.materials[0].textureName = "wood.png";  // the reader keeps one word
+    model.materials[1].ambient[0] = 0.2f;
+    model.materials[1].specular[2] = 0.333333f;
+    model.materials[1].shininess = 12.5f;
+}
+}  // namespace
+
+TEST(ObjWriter, ReadingBackGivesTheSameTrianglesGroupsAndMaterials)
+{
+    Matrix4 turnAndMove;  // 90 degrees about z, then (1, 2, 3) further: normals stay unit
+    turnAndMove[0] = 0;
+    turnAndMove[1] = 1;
+    turnAndMove[4] = -1;
+    turnAndMove[5] = 0;
+    turnAndMove[12] = 1;
+    turnAndMove[13] = 2;
+    turnAndMove[14] = 3;
+    struct Case
+    {
+        const char* what;
+        bool writeTexCoords;
+        const Matrix4* transform;
+    };
+    const Case cases[] = {
+        {"positions and normals", false, nullptr},
+        {"with texture coordinates", true, nullptr},
+        {"with a transform", true, &turnAndMove},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        // The library is named with the path as written and looked for beside the file,
+        // so the file is written by its bare name.
+        const WorkingDirectory inFolder(folder.path());
+        ObjModel model;
+        buildThreeGroups(model);
+        ASSERT_TRUE(model.write("model.obj", c.writeTexCoords, c.transform));
+
+        std::vector<Corner> expected = cornersOf(model);
+        if (c.transform != nullptr)
+        {
+            for (Corner& corner : expected)
+            {
+                corner.position = ObjModel::transformPoint(*c.transform, corner.position);
+                corner.normal = {-corner.normal.y, corner.normal.x, corner.normal.z};
+            }
+        }
+
+        ObjModel read;
+        ASSERT_TRUE(read.read("model.obj")) << read.errorMessage;
+        EXPECT_EQ(read.errorMessage, "No Error.");
+        EXPECT_EQ(read.texCoords.empty(), !c.writeTexCoords);
+        ASSERT_EQ(read.groups.size(), 3u);
+        EXPECT_EQ(read.faceNormals.size(), 4u);
+        expectSameCorners(read, expected, c.writeTexCoords);
+
+        ASSERT_EQ(read.materials.size(), model.materials.size());
+        for (std::size_t i = 0; i < read.materials.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const ObjMaterial& a = read.materials[i];
+            const ObjMaterial& b = model.materials[i];
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.textureName, b.textureName);
+            for (int j = 0; j < 3; ++j)
+            {
+                expectNear6(a.ambient[j], b.ambient[j]);
+                expectNear6(a.diffuse[j], b.diffuse[j]);
+                expectNear6(a.specular[j], b.specular[j]);
+            }
+            expectNear6(a.shininess, b.shininess);
+        }
     }
 }
