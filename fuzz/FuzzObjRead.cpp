@@ -4,13 +4,9 @@
 // Besides the sanitizers, the target aborts when a successful read breaks the model's
 // invariants, when a failed read changes the model it leaves behind, or when a file the
 // writer produced does not read back.
-#include "model/ObjModel.h"
-
 #include "app/Camera.h"
 #include "app/Edges.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "model/ObjModel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +18,8 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -84,11 +82,11 @@ void checkInvariants(const ObjModel& model)
     check(expectedOffset == model.indices.size(), "groups do not cover the indices");
 }
 
-template <typename T>
-bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
 {
     // Bytes, not values: NaN coordinates must compare equal to themselves.
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 bool sameMaterial(const ObjMaterial& a, const ObjMaterial& b)
@@ -187,7 +185,8 @@ void exerciseProcessing(ObjModel& model)
     check(model.indices.size() == indexCount, "welding changed the number of indices");
 
     const std::string written = workDir + "out/w.obj";
-    check(model.write(written.c_str(), !model.texCoords.empty()), "write into the work folder failed");
+    check(model.write(written.c_str(), !model.texCoords.empty()),
+          "write into the work folder failed");
     ObjModel reread;
     check(reread.read(written.c_str()), "the writer's own output does not read back");
     checkInvariants(reread);
