@@ -5,6 +5,7 @@
 #include "model/ObjModel.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -51,6 +52,17 @@ public:
     }
     TextWriter& operator<<(std::uint32_t value) { return *this << std::size_t{value}; }
 
+    // The rest of a "v" or "vn" line from a key: its numbers are the stored values in the
+    // written format already, and no number contains a comma.
+    void appendKeyAsFields(const std::string& key)
+    {
+        const std::size_t start = buffer.size();
+        buffer.append(key);
+        std::replace(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end(), ',', ' ');
+        buffer.push_back('\n');
+        flushIfFull();
+    }
+
     void flush()
     {
         file.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -84,7 +96,11 @@ private:
 class ValueNumbering
 {
 public:
-    explicit ValueNumbering(std::size_t vertexCount) { numberOfVertex.reserve(vertexCount); }
+    explicit ValueNumbering(std::size_t vertexCount)
+    {
+        numberOfVertex.reserve(vertexCount);
+        numberOfKey.reserve(vertexCount);
+    }
 
     // The 1-based line number for this key; true in `isNew` when the line must be written.
     std::uint32_t number(const std::string& key, bool& isNew)
@@ -193,9 +209,13 @@ bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* 
             if (!isNew)
                 continue;
             // The key stays that of the stored position, whatever the transform makes of it.
-            Vector3 p(stored[0], stored[1], stored[2]);
-            if (transform != nullptr)
-                p = transformPoint(*transform, p);
+            if (transform == nullptr)
+            {
+                out << "v ";
+                out.appendKeyAsFields(key);
+                continue;
+            }
+            const Vector3 p = transformPoint(*transform, {stored[0], stored[1], stored[2]});
             out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
         }
         out << '\n';
@@ -209,9 +229,13 @@ bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* 
                 normalNumbers.number(makeKey(key, stored, 3), isNew);
                 if (!isNew)
                     continue;
-                Vector3 n(stored[0], stored[1], stored[2]);
-                if (transform != nullptr)
-                    n = transformPoint(normalMatrix, n);
+                if (transform == nullptr)
+                {
+                    out << "vn ";
+                    out.appendKeyAsFields(key);
+                    continue;
+                }
+                const Vector3 n = transformPoint(normalMatrix, {stored[0], stored[1], stored[2]});
                 out << "vn " << n.x << ' ' << n.y << ' ' << n.z << '\n';
             }
         }
