@@ -105,13 +105,17 @@ public:
     int buildInterleavedVertices();  // returns interleavedStride
 
     // --- Normal generation (NormalSmoothing.cpp) ---------------------------------------
-    // Rebuilds the vertices from per-corner data; indices keep their number and order.
+    // Rebuilds the vertices from per-corner data; indices keep their number and order, and
+    // the draw array is emptied so that the next request rebuilds it. A model without whole
+    // triangles, or lacking for some corner a position, a face normal (smoothing) or a vertex
+    // normal (welding), is left as it is; texture coordinates short of a corner are dropped.
     void smoothNormals(float angleDegrees);
     void weldVertices();
 
     // --- Writing (ObjWriter.cpp) -------------------------------------------------------
     // Writes fileName and an MTL library beside it (fileName with its extension replaced).
-    // transform, when given, moves positions and turns normals on the way out.
+    // transform, when given, moves positions and turns normals on the way out. False also
+    // when a file cannot be written completely (a full disk) or would be its own library.
     bool write(const char* fileName, bool writeTexCoords = false,
                const Matrix4* transform = nullptr);
 
