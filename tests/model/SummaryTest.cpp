@@ -1,6 +1,7 @@
 // The model summary and the box text: exact wording, alignment, number formats and the
 // points where the stream is flushed.
 #include "model/ObjModel.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -200,4 +201,46 @@ TEST(Summary, ModelWithoutVerticesPrintsTheSentinelBox)
     EXPECT_NE(summaryOf(model).find("  Bounding Box: (" + large + ", " + large + ", " + large +
                                     ") - (-" + large + ", -" + large + ", -" + large + ")\n"),
               std::string::npos);
+}
+
+TEST(Summary, ReportOfAReadModel)
+{
+    TempDir folder;
+    folder.write("parts.mtl", "newmtl red\nKd 1 0 0\nd 0.5\nNs 10\nmap_Kd red.png\n");
+    const std::string path = folder.write("parts.obj", "mtllib parts.mtl\n"
+                                                       "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 2\n"
+                                                       "g body\nusemtl red\nf 1 2 3\nf 2 4 3\n"
+                                                       "g bare\nf 1 2 4\n");
+    ObjModel model;
+    ASSERT_TRUE(model.read(path.c_str())) << model.errorMessage;
+    EXPECT_EQ(summaryOf(model), "===== ObjModel =====\n"
+                                "Triangle Count: 3\n"
+                                "   Index Count: 9\n"
+                                "  Bounding Box: (0.000, 0.000, 0.000) - (1.000, 1.000, 2.000)\n"
+                                "   Group Count: 2\n"
+                                "Material Count: 1\n"
+                                "  Vertex Count: 4\n"
+                                "  Normal Count: 4\n"
+                                "TexCoord Count: 0\n"
+                                "\n"
+                                "[Group 0]\n"
+                                "    Group Name: body\n"
+                                " Material Name: red\n"
+                                "   Index Count: 6\n"
+                                "  Index Offset: 0\n"
+                                "\n"
+                                "[Group 1]\n"
+                                "    Group Name: bare\n"
+                                " Material Name: \n"
+                                "   Index Count: 3\n"
+                                "  Index Offset: 6\n"
+                                "\n"
+                                "[Material 0]\n"
+                                "     Name: red\n"
+                                "  Texture: red.png\n"
+                                "  Ambient: (0, 0, 0, 0.5)\n"
+                                "  Diffuse: (1, 0, 0, 0.5)\n"
+                                " Specular: (1, 1, 1, 0.5)\n"
+                                "Shininess: 10\n"
+                                "\n");
 }
