@@ -4,6 +4,7 @@
 #include "model/ObjModel.h"
 
 #include <iostream>
+#include <locale>
 #include <ostream>
 #include <sstream>
 
@@ -20,6 +21,7 @@ std::string BoundingBox::toString() const
 {
     // The box is stored per axis; the text lists the minimum corner, then the maximum one.
     std::ostringstream text;
+    text.imbue(std::locale::classic());  // a string stream takes the global locale otherwise
     text.setf(std::ios::fixed, std::ios::floatfield);
     text.precision(3);
     text << "(" << minX << ", " << minY << ", " << minZ << ") - (" << maxX << ", " << maxY << ", "
