@@ -39,6 +39,87 @@ float parseRealWithStrtod(std::string_view text)
     return static_cast<float>(value);
 }
 
+// Clinger's fast path: a decimal whose digits make an integer w <= 2^53 and whose power of
+// ten e has |e| <= 22 is w * 10^e or w / 10^-e with both operands exact in double, so the
+// one rounding of that operation is the correctly rounded result, the one strtod gives.
+// Exporters' six-digit values always take it. Reads from p (after any sign) and leaves p
+// after the number; false when the number needs the full conversion.
+bool parseSimpleDecimal(const char*& p, const char* end, double& value)
+{
+    static const double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Unsigned arithmetic: more than 19 digits wrap, harmlessly, and are then refused.
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int scale = 0;
+    const char* const first = p;
+    for (; p != end && isDigit(*p); ++p)
+    {
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        significant += (mantissa != 0 || digit != 0);
+        mantissa = mantissa * 10 + digit;
+    }
+    bool anyDigit = p != first;
+    if (p != end && *p == '.')
+    {
+        const char* const fraction = ++p;
+        for (; p != end && isDigit(*p); ++p)
+        {
+            const unsigned digit = static_cast<unsigned>(*p - '0');
+            significant += (mantissa != 0 || digit != 0);
+            mantissa = mantissa * 10 + digit;
+        }
+        scale = -static_cast<int>(p - fraction);
+        anyDigit = anyDigit || p != fraction;
+    }
+    if (!anyDigit || significant > 19 || scale < -400)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E'))
+    {
+        // An exponent counts only with at least one digit: "1e" and "1e+" are 1.
+        const char* q = p + 1;
+        bool negative = false;
+        if (q != end && (*q == '+' || *q == '-'))
+        {
+            negative = *q == '-';
+            ++q;
+        }
+        if (q != end && isDigit(*q))
+        {
+            int exponent = 0;
+            for (; q != end && isDigit(*q); ++q)
+            {
+                if (exponent > 100000)
+                    return false;
+                exponent = exponent * 10 + (*q - '0');
+            }
+            scale += negative ? -exponent : exponent;
+            p = q;
+        }
+    }
+    if (mantissa > (std::uint64_t(1) << 53))
+        return false;
+    const double w = static_cast<double>(mantissa);
+    if (mantissa == 0)
+        value = 0.0;
+    else if (scale >= 0 && scale <= 22)
+        value = w * POWERS[scale];
+    else if (scale < 0 && scale >= -22)
+        value = w / POWERS[-scale];
+    else
+        return false;
+    return true;
+}
+
+// Where a space-delimited token that begins at p ends.
+const char* tokenEnd(const char* p, const char* end)
+{
+    while (p != end && *p != ' ')
+        ++p;
+    return p;
+}
+
 } // namespace
 
 float parseReal(std::string_view text)
@@ -61,6 +142,9 @@ float parseReal(std::string_view text)
 
     double value = 0.0;
     const char* first = text.data() + i;
+    const char* simple = first;
+    if (parseSimpleDecimal(simple, text.data() + text.size(), value))
+        return static_cast<float>(negative ? -value : value);
     const std::from_chars_result result =
         std::from_chars(first, text.data() + text.size(), value, std::chars_format::general);
     if (result.ec == std::errc::invalid_argument)
@@ -98,4 +182,29 @@ IndexParse parseIndex(std::string_view text, int& value)
         return IndexParse::OutOfRange;
     value = static_cast<int>(signedValue);
     return IndexParse::Ok;
+}
+
+const char* parseRealToken(const char* p, const char* end, float& value)
+{
+    // The fast path may read on from p without first finding the token's end: a number
+    // never holds a space. Anything unusual (leading blanks, a '+', hexadecimal, inf, nan,
+    // many digits) is cut out as a token and converted as such.
+    const char* q = p;
+    bool negative = false;
+    if (q != end && *q == '-')
+    {
+        negative = true;
+        ++q;
+    }
+    double number = 0.0;
+    if (q != end && (isDigit(*q) || *q == '.') &&
+        !(*q == '0' && q + 1 != end && (q[1] == 'x' || q[1] == 'X')) &&
+        parseSimpleDecimal(q, end, number))
+    {
+        value = static_cast<float>(negative ? -number : number);
+        return tokenEnd(q, end);
+    }
+    const char* const last = tokenEnd(p, end);
+    value = parseReal(std::string_view(p, static_cast<std::size_t>(last - p)));
+    return last;
 }

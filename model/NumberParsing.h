@@ -10,6 +10,10 @@
 // give what strtod gives (HUGE_VAL, a denormal or zero), narrowed.
 float parseReal(std::string_view text);
 
+// parseReal of the space-delimited token that begins at p (p must not be a space), read in
+// place; returns where the token ends (a space or end).
+const char* parseRealToken(const char* p, const char* end, float& value);
+
 // stoi(text) in base 10: optional white space, an optional sign and at least one digit.
 enum class IndexParse
 {

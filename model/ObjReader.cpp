@@ -78,21 +78,42 @@ struct LineBatch
     std::vector<NumberedLine> elements;
 };
 
-// A face line's likely triangle and reference counts, to reserve the output exactly:
-// references up to an inline comment, as collectFaceReferences will read them.
+// Upper bounds of a face line's triangles and references, to reserve the output before the
+// second pass: every reference follows at least one space. Reserving a little too much
+// costs address space only, since untouched pages are never resident.
 void countFace(std::string_view line, std::size_t& triangleCount, std::size_t& referenceCount)
 {
-    ViewTokenizer tokens(line, " ");
-    if (tokens.next() != "f")
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    if (i + 1 >= line.size() || line[i] != 'f' || line[i + 1] != ' ')
         return;
-    std::size_t count = 0;
-    for (std::string_view token = tokens.next(); !token.empty() && token[0] != '#';
-         token = tokens.next())
-        ++count;
-    if (count >= 3)
+    std::size_t spaces = 0;
+    for (; i < line.size(); ++i)
+        spaces += line[i] == ' ';
+    if (spaces >= 3)
     {
-        triangleCount += count - 2;
-        referenceCount += count;
+        triangleCount += spaces - 2;
+        referenceCount += spaces;
+    }
+}
+
+// The first count fields after the keyword, as a space-delimited tokenizer hands them out
+// and parseReal converts them; a missing field is 0, further fields are ignored.
+void readRealFields(std::string_view line, float* values, int count)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p != end && *p != ' ')
+        ++p;  // the keyword
+    for (int i = 0; i < count; ++i)
+    {
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end)
+            values[i] = 0.0f;
+        else
+            p = parseRealToken(p, end, values[i]);
     }
 }
 
@@ -127,29 +148,27 @@ bool readCanonicalNumber(const char*& p, const char* end, int& value)
     return true;
 }
 
-// "p", "p/t", "p//n" or "p/t/n" with canonical numbers and nothing else.
-bool readCanonicalReference(std::string_view text, FaceReference& reference)
+// "p", "p/t", "p//n" or "p/t/n" with canonical numbers, read from p on; p is left at the
+// first character that is not part of it, so the reference is canonical exactly when that
+// character ends the token.
+bool readCanonicalReference(const char*& p, const char* end, FaceReference& reference)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
     if (!readCanonicalNumber(p, end, reference.position))
         return false;
-    if (p == end)
+    if (p == end || *p != '/')
         return true;
-    if (*p++ != '/')
-        return false;
+    ++p;
     if (p != end && *p == '/')
     {
         ++p;
-        return readCanonicalNumber(p, end, reference.normal) && p == end;
+        return readCanonicalNumber(p, end, reference.normal);
     }
     if (!readCanonicalNumber(p, end, reference.texCoord))
         return false;
-    if (p == end)
+    if (p == end || *p != '/')
         return true;
-    if (*p++ != '/')
-        return false;
-    return readCanonicalNumber(p, end, reference.normal) && p == end;
+    ++p;
+    return readCanonicalNumber(p, end, reference.normal);
 }
 
 enum class ReferenceRead
@@ -175,15 +194,12 @@ ReferenceRead readFieldIndex(std::string_view field, int& value)
     return ReferenceRead::OutOfRange;
 }
 
-// The reference's form and numbers, read as splitting at "/" reads them: empty fields
-// vanish, two fields are a texture coordinate unless the text holds "//".
-ReferenceRead readReference(std::string_view text, FaceReference& reference, bool& canonical)
+// The form and numbers of a reference that is not spelled canonically, read as splitting at
+// "/" reads them: empty fields vanish, two fields are a texture coordinate unless the text
+// holds "//".
+ReferenceRead readReference(std::string_view text, FaceReference& reference)
 {
-    canonical = readCanonicalReference(text, reference);
-    if (canonical)
-        return ReferenceRead::Ok;
     reference = FaceReference();
-
     ViewTokenizer parts(text, "/");
     std::string_view fields[4];
     int fieldCount = 0;
@@ -385,14 +401,11 @@ void ObjModel::parseVertexLines(const std::vector<std::string_view>& lines)
 {
     for (const std::string_view line : lines)
     {
-        ViewTokenizer tokens(line, " ");
-        tokens.next();  // "v"
-        const float x = parseReal(tokens.next());
-        const float y = parseReal(tokens.next());
-        const float z = parseReal(tokens.next());
-        fileVertices.push_back(x);
-        fileVertices.push_back(y);
-        fileVertices.push_back(z);
+        float xyz[3];
+        readRealFields(line, xyz, 3);
+        fileVertices.push_back(xyz[0]);
+        fileVertices.push_back(xyz[1]);
+        fileVertices.push_back(xyz[2]);
     }
 }
 
@@ -400,14 +413,11 @@ void ObjModel::parseNormalLines(const std::vector<std::string_view>& lines)
 {
     for (const std::string_view line : lines)
     {
-        ViewTokenizer tokens(line, " ");
-        tokens.next();  // "vn"
-        const float x = parseReal(tokens.next());
-        const float y = parseReal(tokens.next());
-        const float z = parseReal(tokens.next());
+        float xyz[3];
+        readRealFields(line, xyz, 3);
         // "vn" lines need not be unit length, and lighting assumes they are. A zero-length
         // normal becomes NaN here; parseFace then treats it as missing.
-        Vector3 normal(x, y, z);
+        Vector3 normal(xyz[0], xyz[1], xyz[2]);
         normal.normalize();
         fileNormals.push_back(normal.x);
         fileNormals.push_back(normal.y);
@@ -419,12 +429,10 @@ void ObjModel::parseTexCoordLines(const std::vector<std::string_view>& lines)
 {
     for (const std::string_view line : lines)
     {
-        ViewTokenizer tokens(line, " ");
-        tokens.next();  // "vt"
-        const float u = parseReal(tokens.next());
-        const float v = parseReal(tokens.next());
-        fileTexCoords.push_back(u);
-        fileTexCoords.push_back(1.0f - v);  // OpenGL's texture origin is the lower left
+        float uv[2];
+        readRealFields(line, uv, 2);
+        fileTexCoords.push_back(uv[0]);
+        fileTexCoords.push_back(1.0f - uv[1]);  // OpenGL's texture origin is the lower left
     }
 }
 
@@ -546,12 +554,30 @@ bool ObjModel::collectFaceReferences(std::string_view arguments, std::size_t lin
     const std::size_t texCoordCount = fileTexCoords.size() / 2;
     const std::size_t normalCount = fileNormals.size() / 3;
 
-    ViewTokenizer tokens(arguments, " ");
-    for (std::string_view text = tokens.next(); !text.empty(); text = tokens.next())
+    // The references are split at spaces and read in one walk: a canonical spelling is read
+    // as it is scanned, and only other spellings are cut out and read field by field.
+    const char* p = arguments.data();
+    const char* const end = p + arguments.size();
+    for (;;)
     {
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end)
+            break;
+        const char* const start = p;
         ResolvedReference reference;
+        reference.canonical =
+            readCanonicalReference(p, end, reference.written) && (p == end || *p == ' ');
+        ReferenceRead result = ReferenceRead::Ok;
+        if (!reference.canonical)
+        {
+            while (p != end && *p != ' ')
+                ++p;
+        }
+        const std::string_view text(start, static_cast<std::size_t>(p - start));
         reference.text = text;
-        const ReferenceRead result = readReference(text, reference.written, reference.canonical);
+        if (!reference.canonical)
+            result = readReference(text, reference.written);
         if (result == ReferenceRead::EndOfFace)
             break;
         if (result == ReferenceRead::Invalid)
@@ -605,18 +631,24 @@ bool ObjModel::parseFace(std::size_t lineNumber)
             continue;
 
         const float* position = &fileVertices[3 * std::size_t(reference.position)];
-        vertices.insert(vertices.end(), position, position + 3);
+        vertices.push_back(position[0]);
+        vertices.push_back(position[1]);
+        vertices.push_back(position[2]);
 
         const float* normal =
             reference.written.normal != 0 ? &fileNormals[3 * std::size_t(reference.normal)] : nullptr;
         if (normal != nullptr && isFinite(normal))
         {
-            normals.insert(normals.end(), normal, normal + 3);
+            normals.push_back(normal[0]);
+            normals.push_back(normal[1]);
+            normals.push_back(normal[2]);
         }
         else
         {
             // Filled with the normal of the triangle the vertex is created in.
-            normals.insert(normals.end(), 3, 0.0f);
+            normals.push_back(0.0f);
+            normals.push_back(0.0f);
+            normals.push_back(0.0f);
             pending.push_back(vertex);
             pending.push_back(static_cast<std::uint32_t>(i < 2 ? 0 : i - 2));
         }
@@ -635,7 +667,8 @@ bool ObjModel::parseFace(std::size_t lineNumber)
                 }
             }
             const float* uv = &fileTexCoords[2 * std::size_t(reference.texCoord)];
-            texCoords.insert(texCoords.end(), uv, uv + 2);
+            texCoords.push_back(uv[0]);
+            texCoords.push_back(uv[1]);
         }
         else if (faceScratch.anyTexCoord)
         {

@@ -6,35 +6,9 @@ void VertexTokenMap::prepare(std::size_t positionCount_)
     positionCount = positionCount_;
 }
 
-std::uint32_t VertexTokenMap::findOrInsert(const FaceReference& reference,
-                                           std::uint32_t newVertex)
+std::uint32_t VertexTokenMap::insertPastChain(const FaceReference& reference,
+                                              std::uint32_t newVertex)
 {
-    std::vector<std::uint32_t>& heads = reference.position > 0 ? positiveHeads : negativeHeads;
-    if (heads.empty())
-        heads.assign(positionCount, NONE);
-    // The caller has checked that |position| is within 1 .. positionCount.
-    const std::size_t slot = reference.position > 0
-                                 ? static_cast<std::size_t>(reference.position) - 1
-                                 : static_cast<std::size_t>(-static_cast<long long>(reference.position)) - 1;
-    int length = 0;
-    for (std::uint32_t e = heads[slot]; e != NONE; e = entries[e].next)
-    {
-        const Entry& entry = entries[e];
-        if (entry.texCoord == reference.texCoord && entry.normal == reference.normal)
-            return entry.vertex;
-        ++length;
-    }
-    if (length < CHAIN_LIMIT)
-    {
-        Entry entry;
-        entry.next = heads[slot];
-        entry.texCoord = reference.texCoord;
-        entry.normal = reference.normal;
-        entry.vertex = newVertex;
-        heads[slot] = static_cast<std::uint32_t>(entries.size());
-        entries.push_back(entry);
-        return newVertex;
-    }
     const Key key{reference.position, reference.texCoord, reference.normal};
     return overflow.try_emplace(key, newVertex).first->second;
 }

@@ -54,7 +54,29 @@ public:
     // The vertex stored for the canonical reference, or, when there is none, stores
     // newVertex for it and returns newVertex. The reference's numbers are within their
     // lists (checked by the caller).
-    std::uint32_t findOrInsert(const FaceReference& reference, std::uint32_t newVertex);
+    std::uint32_t findOrInsert(const FaceReference& reference, std::uint32_t newVertex)
+    {
+        std::vector<std::uint32_t>& heads = reference.position > 0 ? positiveHeads : negativeHeads;
+        if (heads.empty())
+            heads.assign(positionCount, NONE);
+        const std::size_t slot =
+            reference.position > 0
+                ? static_cast<std::size_t>(reference.position) - 1
+                : static_cast<std::size_t>(-static_cast<long long>(reference.position)) - 1;
+        int length = 0;
+        for (std::uint32_t e = heads[slot]; e != NONE; e = entries[e].next)
+        {
+            const Entry& entry = entries[e];
+            if (entry.texCoord == reference.texCoord && entry.normal == reference.normal)
+                return entry.vertex;
+            ++length;
+        }
+        if (length == CHAIN_LIMIT)
+            return insertPastChain(reference, newVertex);
+        entries.push_back(Entry{heads[slot], reference.texCoord, reference.normal, newVertex});
+        heads[slot] = static_cast<std::uint32_t>(entries.size() - 1);
+        return newVertex;
+    }
 
     // The same for a reference keyed by its text.
     std::uint32_t findOrInsertText(std::string_view text, std::uint32_t newVertex);
@@ -63,6 +85,8 @@ public:
     void clear();  // empties and releases everything
 
 private:
+    std::uint32_t insertPastChain(const FaceReference& reference, std::uint32_t newVertex);
+
     // Vertices of one written position number form a short chain, newest first: a
     // position usually carries one or two texture-coordinate and normal pairs, and the
     // chains follow the file's own locality where a hash table would scatter it. A chain

@@ -49,6 +49,8 @@ public:
 
     std::string_view next()
     {
+        if (delimiters.size() == 1)
+            return nextAt(delimiters[0]);
         skipDelimiters();
         const std::size_t begin = position;
         while (position < source.size() && !isDelimiter(source[position]))
@@ -81,6 +83,19 @@ public:
     bool atEnd() const { return position >= source.size(); }
 
 private:
+    // next() for a single delimiter, which the OBJ reader's spaces and slashes are: the
+    // compiler keeps the one character in a register instead of searching a set.
+    std::string_view nextAt(char delimiter)
+    {
+        const std::size_t size = source.size();
+        while (position < size && source[position] == delimiter)
+            ++position;
+        const std::size_t begin = position;
+        while (position < size && source[position] != delimiter)
+            ++position;
+        return source.substr(begin, position - begin);
+    }
+
     std::string_view source;
     std::string_view delimiters;
     std::size_t position = 0;
