@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Takes the README's screenshot of the viewer: runs it on the sample model in a virtual
+display (Xvfb, Mesa's software renderer), turns the camera a little with the pointer, and
+writes the window's 1200 by 800 pixels as a PNG.
+
+Usage: tools/take_screenshot.py [VIEWER] [OUTPUT]
+       defaults: build/release/app/viewer (tools/viewer.sh builds it), docs/screenshot.png
+Needs the Debian packages xvfb, xdotool and x11-apps (xwd).
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import screen  # noqa: E402
+from xvfb import VirtualDisplay  # noqa: E402
+
+WINDOW = (100, 100, 1200, 800)  # where the viewer puts itself on a display with no manager
+KEYS = [("plus", 25), ("Right", 8), ("Up", 3)]
+
+
+def write_png(path, width, height, rows):
+    """rows: one bytes object of width RGB triples per row, top to bottom."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\x00" + row for row in rows)  # filter type 0 on every row
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", header))
+        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        out.write(chunk(b"IEND", b""))
+
+
+def main():
+    viewer = os.path.abspath(sys.argv[1] if len(sys.argv) > 1
+                             else os.path.join(ROOT, "build", "release", "app", "viewer"))
+    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "docs", "screenshot.png")
+    if not os.access(viewer, os.X_OK):
+        print("no viewer at %s: build it first (tools/viewer.sh)" % viewer, file=sys.stderr)
+        return 1
+    with VirtualDisplay(1600, 1000) as display:
+        env = display.environment()
+        process = subprocess.Popen([viewer], cwd=os.path.join(ROOT, "sample"), env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(2)
+            left, top, width, height = WINDOW
+            # A little to the right of and above the centre: the view turns right and up,
+            # and the camera in the inset turns with it. Then the keys move it a little
+            # forward and up, toward the middle of the inset.
+            subprocess.run(["xdotool", "mousemove", str(left + 760), str(top + 330)], env=env,
+                           check=True)
+            for key, times in KEYS:
+                subprocess.run(["xdotool", "key", "--repeat", str(times), "--delay", "20", key],
+                               env=env, check=True)
+            time.sleep(1)
+            shot = screen.take(env)
+        finally:
+            process.kill()
+            process.wait()
+    rows = []
+    for y in range(top, top + height):
+        row = bytearray()
+        for x in range(left, left + width):
+            row.extend(shot.pixel(x, y))
+        rows.append(bytes(row))
+    os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
+    write_png(output, width, height, rows)
+    print("wrote %s" % output)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
