@@ -83,6 +83,24 @@ void setPerspective(Matrix4& m, float fovY, double aspect, float nearZ, float fa
     m[14] = -2.0f * farZ * nearZ / (farZ - nearZ);
 }
 
+// The edge analysis of the process-wide model into the process-wide lists. Kept here, beside
+// the lists, so that Edges.cpp needs none of the viewer's state: benchmarks and tools link
+// the analysis alone.
+std::vector<Triangle> buildTriangles()
+{
+    return buildTriangles(model, std::cout);
+}
+
+void buildEdges()
+{
+    buildEdges(model, edges, std::cout);
+}
+
+void selectHardEdges(float thresholdDegrees)
+{
+    selectHardEdges(edges, hardEdges, thresholdDegrees, std::cout);
+}
+
 double fullWindowAspect()
 {
     return static_cast<double>(std::max(windowWidth, 1)) / std::max(windowHeight, 1);

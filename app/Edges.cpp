@@ -4,12 +4,11 @@
 // the same edges in the same order with the same angles.
 #include "app/Edges.h"
 
-#include "app/AppState.h"
 #include "model/ObjModel.h"
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace
 {
@@ -17,6 +16,11 @@ namespace
 constexpr float EDGE_RAD_TO_DEG = 57.29578f;
 constexpr float UNMATCHED_DEGREES = 180.0f;
 constexpr float HARD_EDGE_TOLERANCE_DEGREES = 0.1f;
+// A position with more corners than this keeps its edges in the hash map: the runs are
+// scanned, and a fan of thousands of triangles must not make each lookup scan thousands.
+constexpr std::uint32_t BUSY_POSITION_CORNERS = 32;
+// Entries of the table of recently numbered positions: a power of two, 256 KiB.
+constexpr std::size_t RECENT_POSITIONS = 1 << 14;
 
 // The bits of a coordinate as equality sees it: -0 and 0 compare equal, so both hash as 0.
 std::uint32_t equalityBits(float value)
@@ -82,12 +86,22 @@ void writeCount(std::ostream& out, const char* label, std::size_t count)
 }
 }  // namespace
 
-std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& vertices)
+std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& vertices,
+                                                 std::size_t* positionCount)
 {
     const std::size_t vertexCount = vertices.size() / 3;
     std::vector<std::uint32_t> numbers(vertexCount);
     absl::flat_hash_map<PositionKey, std::uint32_t> numberByPosition;
-    numberByPosition.reserve(vertexCount);
+    // Vertices that share a position (one per face in a flat-shaded model) come close
+    // together in a mesh, while the map is far larger than the caches: a small table of
+    // recent positions, in the cache, answers most of them without touching the map.
+    struct Recent
+    {
+        PositionKey key;
+        std::uint32_t number = NO_POSITION;
+    };
+    std::vector<Recent> recent(RECENT_POSITIONS);
+    const absl::Hash<PositionKey> hash;
     for (std::size_t k = 0; k < vertexCount; ++k)
     {
         const float x = vertices[3 * k];
@@ -99,30 +113,75 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
             continue;
         }
         const PositionKey key{equalityBits(x), equalityBits(y), equalityBits(z)};
+        Recent& slot = recent[hash(key) & (RECENT_POSITIONS - 1)];
+        if (slot.number != NO_POSITION && slot.key == key)
+        {
+            numbers[k] = slot.number;
+            continue;
+        }
         const auto next = static_cast<std::uint32_t>(numberByPosition.size());
         numbers[k] = numberByPosition.try_emplace(key, next).first->second;
+        slot = {key, numbers[k]};
     }
+    if (positionCount != nullptr)
+        *positionCount = numberByPosition.size();
     return numbers;
 }
 
-EdgeIndex::EdgeIndex(std::size_t expectedEdges)
+EdgeIndex::EdgeIndex(const std::vector<std::uint32_t>& cornerPositions, std::size_t positionCount)
+    : runStart(positionCount + 1, 0)
+    , runSize(positionCount, 0)
 {
-    edgeByEnds.reserve(expectedEdges);
+    // Count, prefix-sum into run starts, then fill as edges come.
+    for (std::uint32_t position : cornerPositions)
+    {
+        if (position != NO_POSITION)
+            ++runStart[position + 1];
+    }
+    for (std::size_t p = 0; p < positionCount; ++p)
+        runStart[p + 1] += runStart[p];
+    slots.resize(runStart[positionCount]);
+}
+
+bool EdgeIndex::isBusy(std::uint32_t position) const
+{
+    return runStart[position + 1] - runStart[position] > BUSY_POSITION_CORNERS;
 }
 
 void EdgeIndex::add(std::uint32_t startPosition, std::uint32_t endPosition, int edgeNumber)
 {
     if (startPosition == NO_POSITION || endPosition == NO_POSITION)
         return;
-    edgeByEnds.try_emplace(edgeKey(startPosition, endPosition), edgeNumber);
+    if (isBusy(startPosition))
+    {
+        busyEdges.try_emplace(edgeKey(startPosition, endPosition), edgeNumber);
+        return;
+    }
+    // A second edge under the same pair is appended behind the first, and lookups scan from
+    // the front, so the first one stays the one found.
+    std::uint32_t& size = runSize[startPosition];
+    slots[runStart[startPosition] + size] = {endPosition, edgeNumber};
+    ++size;
 }
 
 int EdgeIndex::findReversed(std::uint32_t startPosition, std::uint32_t endPosition) const
 {
     if (startPosition == NO_POSITION || endPosition == NO_POSITION)
         return -1;
-    const auto found = edgeByEnds.find(edgeKey(endPosition, startPosition));
-    return found == edgeByEnds.end() ? -1 : found->second;
+    // The stored edge starts where the candidate ends.
+    if (isBusy(endPosition))
+    {
+        const auto found = busyEdges.find(edgeKey(endPosition, startPosition));
+        return found == busyEdges.end() ? -1 : found->second;
+    }
+    const Slot* slot = &slots[runStart[endPosition]];
+    const Slot* const last = slot + runSize[endPosition];
+    for (; slot != last; ++slot)
+    {
+        if (slot->endPosition == startPosition)
+            return slot->edgeNumber;
+    }
+    return -1;
 }
 
 int findEdge(const EdgeIndex& index, std::uint32_t startPosition, std::uint32_t endPosition)
@@ -151,18 +210,15 @@ std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out)
     return triangles;
 }
 
-std::vector<Triangle> buildTriangles()
-{
-    return buildTriangles(model, std::cout);
-}
-
 void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream& out)
 {
     result.clear();
     const std::vector<Triangle> triangles = buildTriangles(source, out);
 
     // Position numbers of the corners, in the order buildTriangles made the triangles.
-    const std::vector<std::uint32_t> positionOfVertex = numberVertexPositions(source.vertices);
+    std::size_t positionCount = 0;
+    const std::vector<std::uint32_t> positionOfVertex =
+        numberVertexPositions(source.vertices, &positionCount);
     std::vector<std::uint32_t> cornerPositions;
     cornerPositions.reserve(3 * triangles.size());
     forEachTriangle(source, [&](unsigned int i0, unsigned int i1, unsigned int i2) {
@@ -172,9 +228,8 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
     });
 
     // A closed mesh has 1.5 edges per triangle.
-    const std::size_t expectedEdges = triangles.size() + triangles.size() / 2;
-    result.reserve(expectedEdges);
-    EdgeIndex index(expectedEdges);
+    result.reserve(triangles.size() + triangles.size() / 2);
+    EdgeIndex index(cornerPositions, positionCount);
 
     for (std::size_t t = 0; t < triangles.size(); ++t)
     {
@@ -209,11 +264,6 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
     writeCount(out, "Edge Count: ", result.size());
 }
 
-void buildEdges()
-{
-    buildEdges(model, edges, std::cout);
-}
-
 void selectHardEdges(const std::vector<Edge>& all, std::vector<Edge>& result,
                      float thresholdDegrees, std::ostream& out)
 {
@@ -225,9 +275,4 @@ void selectHardEdges(const std::vector<Edge>& all, std::vector<Edge>& result,
             result.push_back(edge);
     }
     writeCount(out, "Hard Edges Count: ", result.size());
-}
-
-void selectHardEdges(float thresholdDegrees)
-{
-    selectHardEdges(edges, hardEdges, thresholdDegrees, std::cout);
 }
