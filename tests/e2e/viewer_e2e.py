@@ -266,6 +266,18 @@ class WithTheSampleModel(ViewerChecks, unittest.TestCase):
         translucent = [p for p in inset if is_yellow(p) and max(p) < 235]
         self.assertGreater(len(translucent), 800)
 
+    def test_d_cycles_back_to_the_same_picture_after_three_presses(self):
+        viewer = self.viewer
+        inset = (INSET_X, WINDOW_HEIGHT - INSET_Y - INSET_HEIGHT, INSET_WIDTH, INSET_HEIGHT)
+        before = viewer.screenshot().crop(*inset)
+        # Line mode shows for one frame only, but face culling stays off until fill comes
+        # back, so the half-transparent model shows its far side as well.
+        viewer.press("d")
+        self.assertNotEqual(viewer.screenshot().crop(*inset), before)
+        viewer.press("d")
+        viewer.press("d")
+        self.assertEqual(viewer.screenshot().crop(*inset), before)
+
     def test_overlay_follows_pointer_and_keys_and_r_resets_it(self):
         viewer = self.viewer
         start = viewer.screenshot().crop(*OVERLAY)
