@@ -60,18 +60,23 @@ bool InputFile::nextChunk(std::string_view& chunk)
     // A small file needs no full chunk: zero-filling 1 MiB per read dominated the reading
     // of small files. A file that grew since fstat still fits, by the doubling below.
     if (buffer.empty())
-        buffer.resize(std::min(CHUNK_SIZE, fileSize + 1));
+        buffer.resize(std::min(CHUNK_SIZE, fileSize + 1) + PADDING);
     // Move the unfinished line of the last chunk to the front.
     if (consumed > 0)
     {
         std::memmove(buffer.data(), buffer.data() + consumed, carried);
+        bufferOffset += consumed;
         consumed = 0;
     }
     while (!atEnd)
     {
-        if (carried == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const long got = readSome(descriptor, buffer.data() + carried, buffer.size() - carried);
+        const std::size_t capacity = buffer.size() - PADDING;
+        if (carried == capacity)
+            buffer.resize(2 * capacity + PADDING);
+        std::size_t room = buffer.size() - PADDING - carried;
+        if (limit - readOffset < room)
+            room = static_cast<std::size_t>(limit - readOffset);
+        const long got = room == 0 ? 0 : readSome(descriptor, buffer.data() + carried, room);
         if (got < 0)
             return false;
         if (got == 0)
@@ -79,6 +84,7 @@ bool InputFile::nextChunk(std::string_view& chunk)
             atEnd = true;
             break;
         }
+        readOffset += static_cast<std::uint64_t>(got);
         const std::size_t filled = carried + static_cast<std::size_t>(got);
         const void* lastLineFeed = ::memrchr(buffer.data() + carried, '\n', static_cast<std::size_t>(got));
         if (lastLineFeed == nullptr)
@@ -101,11 +107,20 @@ bool InputFile::nextChunk(std::string_view& chunk)
 
 bool InputFile::rewind()
 {
-    if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0)
+    return seekRange(0, UINT64_MAX);
+}
+
+bool InputFile::seekRange(std::uint64_t begin, std::uint64_t end)
+{
+    if (descriptor < 0 || begin > static_cast<std::uint64_t>(INT64_MAX) ||
+        ::lseek(descriptor, static_cast<off_t>(begin), SEEK_SET) != static_cast<off_t>(begin))
         return false;
     carried = 0;
     consumed = 0;
     atEnd = false;
+    bufferOffset = begin;
+    readOffset = begin;
+    limit = end < begin ? begin : end;
     return true;
 }
 

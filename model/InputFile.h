@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,19 @@ public:
 
     // The next run of whole lines (each ending in "\n", except the file's last line when
     // it has none); an empty view at the end of the file. False on a read error. A line
-    // longer than the buffer grows the buffer. The view lives until the next call.
+    // longer than the buffer grows the buffer. The view lives until the next call, and at
+    // least PADDING readable bytes follow its end, for readers that load words.
     bool nextChunk(std::string_view& chunk);
     bool rewind();  // back to the start, for another pass
+    // Reads only the bytes from begin to end from now on (they should begin a line).
+    bool seekRange(std::uint64_t begin, std::uint64_t end);
+    // File offset of the first byte of the chunk nextChunk handed out last.
+    std::uint64_t chunkOffset() const { return bufferOffset; }
 
     // The whole file; false on a read error.
     bool readAll(std::string& content);
+
+    static constexpr std::size_t PADDING = 16;
 
 private:
     static constexpr std::size_t CHUNK_SIZE = std::size_t(1) << 20;
@@ -38,4 +46,7 @@ private:
     std::size_t carried = 0;  // bytes of an unfinished line at the start of buffer
     std::size_t consumed = 0; // bytes handed out from the start of buffer by the last call
     bool atEnd = false;
+    std::uint64_t bufferOffset = 0;  // file offset of buffer[0]
+    std::uint64_t readOffset = 0;    // file offset of the next byte read()
+    std::uint64_t limit = UINT64_MAX;  // reads stop here
 };

@@ -11,7 +11,9 @@
 float parseReal(std::string_view text);
 
 // parseReal of the space-delimited token that begins at p (p must not be a space), read in
-// place; returns where the token ends (a space or end).
+// place; returns where the token ends (a space or end). At least READ_PADDING bytes after
+// end must be readable (their content does not matter): digits are read a word at a time.
+constexpr int READ_PADDING = 8;
 const char* parseRealToken(const char* p, const char* end, float& value);
 
 // stoi(text) in base 10: optional white space, an optional sign and at least one digit.

@@ -5,6 +5,7 @@
 // the line and the reference; shorter faces than triangles are skipped. A vertex whose
 // normal is missing or unusable (a zero-length "vn") gets the normal of the triangle it was
 // created in, and when some vertices have texture coordinates, those without get (0, 0).
+#include "model/Digits.h"
 #include "model/InputFile.h"
 #include "model/NumberParsing.h"
 #include "model/ObjModel.h"
@@ -15,6 +16,10 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
+
+// Numbers are read a word at a time from the file's chunks.
+static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for word reads");
 
 namespace
 {
@@ -50,8 +55,8 @@ LineKind classifyLine(std::string_view line)
     }
 }
 
-// Calls onLine for every line of a chunk. A line ends at "\n"; a "\r" directly before it is
-// not part of the line, a lone "\r" is.
+// Calls onLine(text, next) for every line of a chunk, next pointing past its line feed. A
+// line ends at "\n"; a "\r" directly before it is not part of the line, a lone "\r" is.
 template <typename OnLine>
 void forEachLine(std::string_view chunk, OnLine&& onLine)
 {
@@ -65,10 +70,25 @@ void forEachLine(std::string_view chunk, OnLine&& onLine)
         const char* textEnd = lineEnd;
         if (lineFeed != nullptr && textEnd > p && textEnd[-1] == '\r')
             --textEnd;
-        onLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)));
-        p = lineFeed != nullptr ? lineFeed + 1 : end;
+        const char* next = lineFeed != nullptr ? lineFeed + 1 : end;
+        onLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)), next);
+        p = next;
     }
 }
+
+// A run of the file that holds element lines and no position, normal or texture-coordinate
+// line (unless runs had to be merged), so that the second pass reads only these bytes.
+struct ElementRange
+{
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    std::size_t firstLine = 0;  // 1-based number of the line at begin
+};
+
+// A file that alternates lists and faces line by line would need a range per line; past
+// this many, a new run is merged into the last one, gap and all: the second pass sorts the
+// lines again and ignores the others.
+constexpr std::size_t MAX_ELEMENT_RANGES = 1024;
 
 struct LineBatch
 {
@@ -123,8 +143,13 @@ bool isDigit(char c)
 }
 
 // A number as the canonical spelling writes it: an optional '-', no leading zero, at most
-// the digits of a 32-bit int. Advances p past it.
-bool readCanonicalNumber(const char*& p, const char* end, int& value)
+// the digits of a 32-bit int. Advances p past it. The text is followed by at least
+// READ_PADDING readable bytes (the file's chunks are), so up to 8 digits are one word.
+// Inlined by force: three calls per reference, millions of references.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool readCanonicalNumber(const char*& p, const char* end, int& value)
 {
     bool negative = false;
     if (p != end && *p == '-')
@@ -134,16 +159,28 @@ bool readCanonicalNumber(const char*& p, const char* end, int& value)
     }
     if (p == end || *p < '1' || *p > '9')
         return false;
+    const std::uint64_t word = loadDigitWord(p);
+    unsigned digits = leadingDigitCount(word);
+    if (digits > static_cast<unsigned>(end - p))
+        digits = static_cast<unsigned>(end - p);
     long long magnitude = 0;
-    int digits = 0;
-    for (; p != end && isDigit(*p); ++p)
+    if (digits < 8)
     {
-        if (++digits > 10)
-            return false;
-        magnitude = magnitude * 10 + (*p - '0');
+        magnitude = leadingDigitsValue(word, digits);
+        p += digits;
     }
-    if (magnitude > INT_MAX)
-        return false;
+    else
+    {
+        digits = 0;
+        for (; p != end && isDigit(*p); ++p)
+        {
+            if (++digits > 10)
+                return false;
+            magnitude = magnitude * 10 + (*p - '0');
+        }
+        if (magnitude > INT_MAX)
+            return false;
+    }
     value = static_cast<int>(negative ? -magnitude : magnitude);
     return true;
 }
@@ -253,6 +290,25 @@ bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
     return false;
 }
 
+// Asks for transparent huge pages under a freshly reserved array, where the system leaves
+// that to the program: a million-triangle model touches some 20000 fresh 4 KiB pages, and a
+// fault per page costs more than filling it. Only whole 2 MiB pages inside the block.
+template <typename T>
+void adviseHugePages(const std::vector<T>& array)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(1) << 21;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t end = begin + array.capacity() * sizeof(T);
+    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = end & ~(HUGE_PAGE - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)array;
+#endif
+}
+
 bool isFinite(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -318,9 +374,13 @@ bool ObjModel::readFile(InputFile& file)
     LineBatch batch;
     std::string_view chunk;
 
-    // First pass: positions, normals and texture coordinates, and the face counts.
+    // First pass: positions, normals and texture coordinates, the face counts, and where
+    // the element lines are.
     std::size_t triangleCount = 0;
     std::size_t referenceCount = 0;
+    std::vector<ElementRange> ranges;
+    bool rangeOpen = false;  // the last line was an element line, or ignored after one
+    std::size_t lineNumber = 0;
     for (;;)
     {
         if (!file.nextChunk(chunk))
@@ -330,25 +390,40 @@ bool ObjModel::readFile(InputFile& file)
         }
         if (chunk.empty())
             break;
+        const std::uint64_t chunkOffset = file.chunkOffset();
+        const auto offsetOf = [&](const char* p) {
+            return chunkOffset + static_cast<std::uint64_t>(p - chunk.data());
+        };
         batch.positions.clear();
         batch.normals.clear();
         batch.texCoords.clear();
-        forEachLine(chunk, [&](std::string_view line) {
+        forEachLine(chunk, [&](std::string_view line, const char* next) {
+            ++lineNumber;
             switch (classifyLine(line))
             {
             case LineKind::Position:
                 batch.positions.push_back(line);
+                rangeOpen = false;
                 break;
             case LineKind::Normal:
                 batch.normals.push_back(line);
+                rangeOpen = false;
                 break;
             case LineKind::TexCoord:
                 batch.texCoords.push_back(line);
+                rangeOpen = false;
                 break;
             case LineKind::Element:
                 countFace(line, triangleCount, referenceCount);
+                if (rangeOpen || ranges.size() == MAX_ELEMENT_RANGES)
+                    ranges.back().end = offsetOf(next);
+                else
+                    ranges.push_back(ElementRange{offsetOf(line.data()), offsetOf(next), lineNumber});
+                rangeOpen = true;
                 break;
             case LineKind::Ignored:
+                if (rangeOpen)
+                    ranges.back().end = offsetOf(next);
                 break;
             }
         });
@@ -362,29 +437,32 @@ bool ObjModel::readFile(InputFile& file)
 
     // Second pass: the element lines in file order.
     beginElementLines(triangleCount, referenceCount);
-    if (!file.rewind())
+    for (const ElementRange& range : ranges)
     {
-        errorMessage = "Failed to read a OBJ file: " + path;
-        return false;
-    }
-    std::size_t lineNumber = 0;
-    for (;;)
-    {
-        if (!file.nextChunk(chunk))
+        if (!file.seekRange(range.begin, range.end))
         {
             errorMessage = "Failed to read a OBJ file: " + path;
             return false;
         }
-        if (chunk.empty())
-            break;
-        batch.elements.clear();
-        forEachLine(chunk, [&](std::string_view line) {
-            ++lineNumber;
-            if (classifyLine(line) == LineKind::Element)
-                batch.elements.push_back(NumberedLine{line, lineNumber});
-        });
-        if (!parseElementLines(batch.elements))
-            return false;
+        lineNumber = range.firstLine - 1;
+        for (;;)
+        {
+            if (!file.nextChunk(chunk))
+            {
+                errorMessage = "Failed to read a OBJ file: " + path;
+                return false;
+            }
+            if (chunk.empty())
+                break;
+            batch.elements.clear();
+            forEachLine(chunk, [&](std::string_view line, const char*) {
+                ++lineNumber;
+                if (classifyLine(line) == LineKind::Element)
+                    batch.elements.push_back(NumberedLine{line, lineNumber});
+            });
+            if (!parseElementLines(batch.elements))
+                return false;
+        }
     }
     endElementLines();
 
@@ -459,7 +537,12 @@ void ObjModel::beginElementLines(std::size_t triangleCount, std::size_t referenc
     normals.reserve(3 * vertexGuess);
     if (texCoordCount > 0)
         texCoords.reserve(2 * vertexGuess);
-    vertexTokenMap.prepare(positionCount);
+    vertexTokenMap.prepare(positionCount, vertexGuess);
+    adviseHugePages(indices);
+    adviseHugePages(faceNormals);
+    adviseHugePages(vertices);
+    adviseHugePages(normals);
+    adviseHugePages(texCoords);
 }
 
 bool ObjModel::parseElementLines(const std::vector<NumberedLine>& lines)

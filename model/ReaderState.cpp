@@ -1,9 +1,10 @@
 // VertexTokenMap and FaceScratch: the work state of ObjModel::read.
 #include "model/ReaderState.h"
 
-void VertexTokenMap::prepare(std::size_t positionCount_)
+void VertexTokenMap::prepare(std::size_t positionCount_, std::size_t vertexGuess)
 {
     positionCount = positionCount_;
+    entries.reserve(vertexGuess);
 }
 
 std::uint32_t VertexTokenMap::insertPastChain(const FaceReference& reference,
@@ -26,6 +27,8 @@ std::uint32_t VertexTokenMap::findOrInsertText(std::string_view text, std::uint3
 void VertexTokenMap::clear()
 {
     positionCount = 0;
+    std::vector<std::uint32_t>().swap(positiveAlone);
+    std::vector<std::uint32_t>().swap(negativeAlone);
     std::vector<std::uint32_t>().swap(positiveHeads);
     std::vector<std::uint32_t>().swap(negativeHeads);
     std::vector<Entry>().swap(entries);

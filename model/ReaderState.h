@@ -49,20 +49,31 @@ public:
     static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 
     // Sizes the lookup by written position number; positionCount is the file's "v" count.
-    void prepare(std::size_t positionCount);
+    void prepare(std::size_t positionCount, std::size_t vertexGuess);
 
     // The vertex stored for the canonical reference, or, when there is none, stores
     // newVertex for it and returns newVertex. The reference's numbers are within their
     // lists (checked by the caller).
     std::uint32_t findOrInsert(const FaceReference& reference, std::uint32_t newVertex)
     {
-        std::vector<std::uint32_t>& heads = reference.position > 0 ? positiveHeads : negativeHeads;
+        const bool positive = reference.position > 0;
+        const std::size_t slot =
+            positive ? static_cast<std::size_t>(reference.position) - 1
+                     : static_cast<std::size_t>(-static_cast<long long>(reference.position)) - 1;
+        if (reference.texCoord == 0 && reference.normal == 0)
+        {
+            // A reference of a position alone: one vertex per written number, no chain.
+            std::vector<std::uint32_t>& vertices = positive ? positiveAlone : negativeAlone;
+            if (vertices.empty())
+                vertices.assign(positionCount, NONE);
+            std::uint32_t& vertex = vertices[slot];
+            if (vertex == NONE)
+                vertex = newVertex;
+            return vertex;
+        }
+        std::vector<std::uint32_t>& heads = positive ? positiveHeads : negativeHeads;
         if (heads.empty())
             heads.assign(positionCount, NONE);
-        const std::size_t slot =
-            reference.position > 0
-                ? static_cast<std::size_t>(reference.position) - 1
-                : static_cast<std::size_t>(-static_cast<long long>(reference.position)) - 1;
         int length = 0;
         for (std::uint32_t e = heads[slot]; e != NONE; e = entries[e].next)
         {
@@ -81,7 +92,11 @@ public:
     // The same for a reference keyed by its text.
     std::uint32_t findOrInsertText(std::string_view text, std::uint32_t newVertex);
 
-    bool empty() const { return entries.empty() && textKeys.empty(); }
+    bool empty() const
+    {
+        return entries.empty() && textKeys.empty() && positiveAlone.empty() &&
+               negativeAlone.empty();
+    }
     void clear();  // empties and releases everything
 
 private:
@@ -117,8 +132,12 @@ private:
     };
 
     std::size_t positionCount = 0;
-    std::vector<std::uint32_t> positiveHeads;  // by written number - 1; allocated on demand
-    std::vector<std::uint32_t> negativeHeads;  // by -(written number) - 1; on demand
+    // Indexed by written position number - 1, or by -(written number) - 1 for negative
+    // ones; each allocated on first use.
+    std::vector<std::uint32_t> positiveAlone;  // vertex of the reference "p"
+    std::vector<std::uint32_t> negativeAlone;
+    std::vector<std::uint32_t> positiveHeads;  // newest chain entry of "p/..." references
+    std::vector<std::uint32_t> negativeHeads;
     std::vector<Entry> entries;
     absl::flat_hash_map<Key, std::uint32_t> overflow;  // pairs past CHAIN_LIMIT
     absl::flat_hash_map<std::string, std::uint32_t> textKeys;

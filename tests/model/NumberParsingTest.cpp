@@ -59,6 +59,49 @@ TEST(NumberParsing, RealsMatchAtofOnAwkwardTokens)
         expectSameAsAtof(token);
 }
 
+// parseRealToken reads digits a word at a time, past the token's end: whatever follows (here
+// digits, the worst case) must not change the value or where the token ends.
+void expectTokenSameAsParseReal(const std::string& token)
+{
+    if (token.empty() || token[0] == ' ' || token.find(' ') != std::string::npos)
+        return;
+    for (const char* after : {"", " 9", "123456789012345678"})
+    {
+        const std::string text = token + after + std::string(READ_PADDING, '7');
+        float value = -1.0f;
+        const char* end = parseRealToken(text.data(), text.data() + token.size() +
+                                                          std::strlen(after), value);
+        const float expected = parseReal(token + (after[0] == ' ' ? "" : after));
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(value)) << token;
+        else
+            EXPECT_EQ(bitsOf(value), bitsOf(expected)) << "token \"" << token << after << "\"";
+        EXPECT_EQ(end - text.data(),
+                  static_cast<long>(token.size() + (after[0] == ' ' ? 0 : std::strlen(after))));
+    }
+}
+
+TEST(NumberParsing, TokensReadInPlaceMatchParseReal)
+{
+    const std::string tokens[] = {
+        "0", "-0", "1", "-4.99988", "0.194948", "12345678", "123456789", "1234567.1234567",
+        "1234567.12345678", "0.00000001", ".5", "5.", ".", "-.", "-", "1e5", "1.5e-3",
+        "1e", "-0x1p3", "+2", "nan", "3\r", "7abc", "99999999999999999999.5",
+    };
+    for (const std::string& token : tokens)
+        expectTokenSameAsParseReal(token);
+    std::mt19937_64 random(7);
+    const char alphabet[] = "0123456789.-e";
+    for (int i = 0; i < 100000 && !HasFailure(); ++i)
+    {
+        std::string token;
+        const int length = 1 + static_cast<int>(random() % 20);
+        for (int k = 0; k < length; ++k)
+            token += alphabet[random() % (sizeof alphabet - 1)];
+        expectTokenSameAsParseReal(token);
+    }
+}
+
 TEST(NumberParsing, RealsMatchAtofOnRandomTokens)
 {
     // Decimal spellings of random doubles and floats at many precisions and exponents,

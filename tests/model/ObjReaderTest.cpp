@@ -271,6 +271,21 @@ TEST(ObjReader, LinesLongerThanAChunkAndAcrossChunks)
     expectConsistent(r.model);
 }
 
+// Numbers are read a word at a time, and the bytes after the file's last line are left
+// over from an earlier chunk: here digits of a long comment, which must not join the last
+// number of a file that ends without a line feed.
+TEST(ObjReader, LastNumberOfTheFileEndsAtTheFileEnd)
+{
+    const std::string digits = "#" + std::string(1500000, '7') + "\n";
+    Reader r;
+    ASSERT_TRUE(r.read(digits + "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3"));
+    EXPECT_EQ(r.model.vertices, (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    ASSERT_TRUE(r.read(digits + "f 1 2 3\nv 1 0 0\nv 0 1 0\nv 0 0 1"));
+    EXPECT_EQ(r.model.vertices, (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    ASSERT_TRUE(r.read(digits + "v 1 0 0\nv 0 1 0\nv 0 0 1.5\nf 1 2 3 #"));
+    EXPECT_EQ(r.model.vertices[8], 1.5f);
+}
+
 // ---------------------------------------------------------------------------------------
 // Groups and materials
 
