@@ -1,0 +1,101 @@
+// ObjModel::read against tinyobjloader (LoadObj, triangulating) on the same generated files,
+// in one run: exported meshes, position-only scans and the scans written as quads, of 100
+// thousand, 1 million and 2 million triangles. Files are generated once into
+// OBJ_BENCH_DIR (default: a folder in the build tree) and reused by later runs.
+#include "bench/ModelGenerator.h"
+#include "model/ObjModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <tiny_obj_loader.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string modelFolder()
+{
+    const char* folder = std::getenv("OBJ_BENCH_DIR");
+    return folder != nullptr ? folder : BENCH_MODEL_DIR;
+}
+
+void readWithObjModel(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state)
+    {
+        ObjModel model;
+        if (!model.read(path.c_str()))
+        {
+            state.SkipWithError(model.errorMessage.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(model.indices.data());
+        state.counters["triangles"] = static_cast<double>(model.indices.size() / 3);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+void readWithTinyObjLoader(benchmark::State& state, const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string() + "/";
+    for (auto _ : state)
+    {
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warning, error;
+        if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(),
+                              folder.c_str(), true))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        std::size_t indexCount = 0;
+        for (const tinyobj::shape_t& shape : shapes)
+            indexCount += shape.mesh.indices.size();
+        benchmark::DoNotOptimize(attrib.vertices.data());
+        state.counters["triangles"] = static_cast<double>(indexCount / 3);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+// Registered at start-up rather than with BENCHMARK, since the inputs are files that must
+// exist first; --benchmark_filter=100000 runs only the small ones (and generates only those
+// it needs when run with OBJ_BENCH_SIZES).
+const bool registered = [] {
+    const ModelShape shapes[] = {ModelShape::Exported, ModelShape::Scan, ModelShape::ScanQuads};
+    std::vector<std::size_t> sizes = {100000, 1000000, 2000000};
+    if (const char* only = std::getenv("OBJ_BENCH_SIZES"))
+        sizes = {static_cast<std::size_t>(std::atoll(only))};
+    for (std::size_t size : sizes)
+        for (ModelShape shape : shapes)
+        {
+            const std::string name = std::string(modelShapeName(shape)) + "/" + std::to_string(size);
+            const std::string folder = modelFolder();
+            // Generated lazily, inside the first run of either reader on it.
+            auto path = [shape, size, folder] { return generatedModelPath(shape, size, folder); };
+            benchmark::RegisterBenchmark(("ObjModel/" + name).c_str(),
+                                         [path](benchmark::State& state) {
+                                             readWithObjModel(state, path());
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("tinyobjloader/" + name).c_str(),
+                                         [path](benchmark::State& state) {
+                                             readWithTinyObjLoader(state, path());
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
