@@ -1,0 +1,274 @@
+// One fuzz input replayed against ObjModel: the checks of fuzz_obj_read, shared with the
+// regression tests so that every input the fuzzer ever found runs again in the ordinary and
+// sanitizer test builds. An input holds up to three files, cut at the line "~~~~": the OBJ
+// file read first (in.obj), the MTL library x.mtl beside it, and a second OBJ file (in2.obj)
+// read into the same model afterwards. Broken properties go to ExerciseHooks::fail: a
+// successful read that breaks the model's invariants, a failed read that changes the model
+// or says nothing, processing that breaks them again, or writer output that does not read
+// back with the same triangles and groups.
+#pragma once
+
+#include "model/ObjModel.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace model_exercise
+{
+
+struct ExerciseHooks
+{
+    std::function<void(const char* what)> fail;             // a broken property
+    std::function<void(ObjModel&, std::ostream&)> analyse;  // more to run on a loaded model
+};
+
+// A stream buffer that swallows everything: the summary's text is not looked at, only the
+// code that produces it.
+class NullBuffer : public std::streambuf
+{
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+inline void writeFile(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a model must look like after every successful read and after every rebuild of its
+// vertices: the shapes the draw buffers, the writer and the edge analysis rely on.
+inline bool checkInvariants(const ObjModel& model, const ExerciseHooks& hooks)
+{
+    auto check = [&](bool condition, const char* what) {
+        if (!condition)
+            hooks.fail(what);
+        return condition;
+    };
+    const size_t vertexCount = model.vertices.size() / 3;
+    bool ok = check(model.vertices.size() % 3 == 0, "positions are not whole triples");
+    ok &= check(model.normals.size() == model.vertices.size(), "not one normal per vertex");
+    ok &= check(model.texCoords.empty() || model.texCoords.size() == 2 * vertexCount,
+                "texture coordinates neither absent nor one pair per vertex");
+    ok &= check(model.indices.size() % 3 == 0, "indices are not whole triangles");
+    ok &= check(model.faceNormals.size() == model.indices.size() / 3,
+                "not one face normal per triangle");
+    for (std::uint32_t index : model.indices)
+        if (!check(index < vertexCount, "index beyond the vertices"))
+            return false;
+
+    size_t expectedOffset = 0;
+    for (const ObjGroup& group : model.groups)
+    {
+        ok &= check(group.indexOffset >= 0 &&
+                        static_cast<size_t>(group.indexOffset) == expectedOffset,
+                    "groups do not follow each other");
+        ok &= check(group.indexCount > 0, "empty group kept");
+        ok &= check(group.indexCount % 3 == 0, "group of partial triangles");
+        expectedOffset += static_cast<size_t>(group.indexCount);
+        ok &= check(group.materialName.empty() || model.findMaterial(group.materialName) >= 0,
+                    "group names a material that does not exist");
+    }
+    ok &= check(expectedOffset == model.indices.size(), "groups do not cover the indices");
+    return ok;
+}
+
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    // Bytes, not values: NaN coordinates must compare equal to themselves.
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+inline bool sameMaterial(const ObjMaterial& a, const ObjMaterial& b)
+{
+    return a.name == b.name && a.textureName == b.textureName &&
+           std::memcmp(a.ambient, b.ambient, sizeof a.ambient) == 0 &&
+           std::memcmp(a.diffuse, b.diffuse, sizeof a.diffuse) == 0 &&
+           std::memcmp(a.specular, b.specular, sizeof a.specular) == 0 &&
+           std::memcmp(&a.shininess, &b.shininess, sizeof a.shininess) == 0;
+}
+
+// The part of a model that a failed read must leave as it was.
+struct Snapshot
+{
+    std::vector<ObjGroup> groups;
+    std::vector<ObjMaterial> materials;
+    std::vector<float> vertices, normals, texCoords;
+    std::vector<std::uint32_t> indices;
+    std::vector<Vector3> faceNormals;
+    BoundingBox boundingBox;
+
+    explicit Snapshot(const ObjModel& m)
+        : groups(m.groups)
+        , materials(m.materials)
+        , vertices(m.vertices)
+        , normals(m.normals)
+        , texCoords(m.texCoords)
+        , indices(m.indices)
+        , faceNormals(m.faceNormals)
+        , boundingBox(m.boundingBox)
+    {
+    }
+
+    bool matches(const ObjModel& m) const
+    {
+        if (groups.size() != m.groups.size() || materials.size() != m.materials.size())
+            return false;
+        for (size_t i = 0; i < groups.size(); ++i)
+        {
+            const ObjGroup& a = groups[i];
+            const ObjGroup& b = m.groups[i];
+            if (a.name != b.name || a.materialName != b.materialName ||
+                a.indexOffset != b.indexOffset || a.indexCount != b.indexCount)
+                return false;
+        }
+        for (size_t i = 0; i < materials.size(); ++i)
+            if (!sameMaterial(materials[i], m.materials[i]))
+                return false;
+        return sameBytes(vertices, m.vertices) && sameBytes(normals, m.normals) &&
+               sameBytes(texCoords, m.texCoords) && sameBytes(indices, m.indices) &&
+               sameBytes(faceNormals, m.faceNormals) &&
+               std::memcmp(&boundingBox, &m.boundingBox, sizeof boundingBox) == 0;
+    }
+};
+
+// Everything the viewer does with a loaded model before and while drawing it.
+inline void exercise(ObjModel& model, const ExerciseHooks& hooks)
+{
+    NullBuffer nullBuffer;
+    std::ostream discard(&nullBuffer);
+    model.printSummary(discard);
+
+    const float* drawArray = model.getInterleavedVertices();
+    if (drawArray != nullptr)
+    {
+        // Touch the whole array, so that ASan sees any read past the end GL would make.
+        const size_t floatsPerVertex = static_cast<size_t>(model.interleavedStride) / sizeof(float);
+        volatile float sink = 0.0f;
+        for (size_t i = 0; i < (model.vertices.size() / 3) * floatsPerVertex; ++i)
+            sink = drawArray[i];
+        (void)sink;
+    }
+    for (int g = 0; g < static_cast<int>(model.groups.size()); ++g)
+    {
+        if (model.getGroupIndexCount(g) > 0 && model.getGroupIndices(g) == nullptr)
+            hooks.fail("group without its indices");
+        (void)model.getMaterial(g);
+    }
+    if (hooks.analyse)
+        hooks.analyse(model, discard);
+}
+
+// Smoothing and welding keep the invariants and the number of indices; what the writer
+// writes reads back with the same triangles and groups.
+inline void exerciseProcessing(ObjModel& model, const std::string& workDir,
+                               const ExerciseHooks& hooks)
+{
+    const size_t indexCount = model.indices.size();
+    model.smoothNormals(70.0f);
+    checkInvariants(model, hooks);
+    if (model.indices.size() != indexCount)
+        hooks.fail("smoothing changed the number of indices");
+    model.weldVertices();
+    checkInvariants(model, hooks);
+    if (model.indices.size() != indexCount)
+        hooks.fail("welding changed the number of indices");
+
+    const std::string written = workDir + "out/w.obj";
+    if (!model.write(written.c_str(), !model.texCoords.empty()))
+    {
+        hooks.fail("write into the work folder failed");
+        return;
+    }
+    ObjModel reread;
+    if (!reread.read(written.c_str()))
+    {
+        hooks.fail("the writer's own output does not read back");
+        return;
+    }
+    checkInvariants(reread, hooks);
+    if (reread.indices.size() != indexCount)
+        hooks.fail("the written file lost triangles");
+    if (reread.groups.size() != model.groups.size())
+        hooks.fail("the written file lost groups");
+}
+
+// A successful read gives a consistent model; a failed one says why and leaves the model
+// exactly as it was, whatever an earlier read put there.
+inline void readAndCheck(ObjModel& model, const std::string& path, const ExerciseHooks& hooks)
+{
+    const Snapshot before(model);
+    if (model.read(path.c_str()))
+    {
+        checkInvariants(model, hooks);
+    }
+    else
+    {
+        if (model.errorMessage.empty() || model.errorMessage == "No Error.")
+            hooks.fail("a failed read without a message");
+        if (!before.matches(model))
+            hooks.fail("a failed read changed the model");
+    }
+}
+
+struct Parts
+{
+    std::string_view obj, mtl, secondObj;
+    bool hasMtl = false, hasSecondObj = false;
+};
+
+inline Parts splitInput(std::string_view input)
+{
+    static constexpr std::string_view SEPARATOR = "\n~~~~\n";
+    Parts parts;
+    size_t cut = input.find(SEPARATOR);
+    parts.obj = input.substr(0, cut);
+    if (cut == std::string_view::npos)
+        return parts;
+    input.remove_prefix(cut + SEPARATOR.size());
+    parts.hasMtl = true;
+    cut = input.find(SEPARATOR);
+    parts.mtl = input.substr(0, cut);
+    if (cut == std::string_view::npos)
+        return parts;
+    parts.hasSecondObj = true;
+    parts.secondObj = input.substr(cut + SEPARATOR.size());
+    return parts;
+}
+
+// Runs one input in workDir (with a trailing "/", holding an "out" folder).
+inline void replay(std::string_view input, const std::string& workDir, const ExerciseHooks& hooks)
+{
+    const Parts parts = splitInput(input);
+    const std::string objPath = workDir + "in.obj";
+    const std::string mtlPath = workDir + "x.mtl";
+    const std::string secondPath = workDir + "in2.obj";
+    writeFile(objPath, parts.obj);
+    if (parts.hasMtl)
+        writeFile(mtlPath, parts.mtl);
+    else
+        unlink(mtlPath.c_str());
+
+    ObjModel model;
+    readAndCheck(model, objPath, hooks);
+    exercise(model, hooks);
+    if (parts.hasSecondObj)
+    {
+        writeFile(secondPath, parts.secondObj);
+        readAndCheck(model, secondPath, hooks);
+        exercise(model, hooks);
+    }
+    exerciseProcessing(model, workDir, hooks);
+}
+
+}  // namespace model_exercise
