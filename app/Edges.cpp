@@ -227,8 +227,9 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
         cornerPositions.push_back(positionOfVertex[i2]);
     });
 
-    // A closed mesh has 1.5 edges per triangle.
-    result.reserve(triangles.size() + triangles.size() / 2);
+    // Room for the most there can be, three per triangle, so the list never moves while it
+    // grows. A closed mesh fills half of it; the pages it never touches cost nothing.
+    result.reserve(3 * triangles.size());
     EdgeIndex index(cornerPositions, positionCount);
 
     for (std::size_t t = 0; t < triangles.size(); ++t)
