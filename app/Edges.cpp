@@ -1,14 +1,16 @@
 // Edge analysis. Pairing two faces at an edge used to be a scan of the whole edge list per
-// candidate, quadratic in the model size; here every position gets a small number once and
-// edges are found by the pair of numbers in a hash index, which keeps the scan's results:
-// the same edges in the same order with the same angles.
+// candidate, quadratic in the model size; here every position gets a small number once,
+// through a hash map, and edges are found by their pair of numbers in an index, which keeps
+// the scan's results: the same edges in the same order with the same angles.
 #include "app/Edges.h"
 
 #include "model/ObjModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 namespace
 {
@@ -52,17 +54,24 @@ std::uint64_t edgeKey(std::uint32_t startPosition, std::uint32_t endPosition)
 }
 
 // Calls visit(i0, i1, i2) with the vertex numbers of every triangle of every group, in
-// group order. A group's count is a multiple of three in a model that was read; a count
-// that is not, or a vertex number past the vertices, ends or skips rather than reads past.
+// group order. In a model that was read, a group's run lies inside the indices, its count
+// is a multiple of three and every number names a vertex; where one does not, the walk
+// stops at the end of the indices or skips the triangle rather than read past a list.
 template <typename Visit> void forEachTriangle(const ObjModel& source, Visit visit)
 {
     const std::size_t vertexCount = source.vertices.size() / 3;
+    const std::size_t indexCount = source.indices.size();
     const int groupCount = static_cast<int>(source.groups.size());
     for (int group = 0; group < groupCount; ++group)
     {
-        const unsigned int* indices = source.getGroupIndices(group);
+        const int offset = source.getGroupIndexOffset(group);
         const int count = source.getGroupIndexCount(group);
-        for (int j = 0; j + 2 < count; j += 3)
+        if (offset < 0 || count <= 0 || static_cast<std::size_t>(offset) > indexCount)
+            continue;
+        const unsigned int* indices = source.getGroupIndices(group);
+        const std::size_t inRange = std::min(static_cast<std::size_t>(count),
+                                             indexCount - static_cast<std::size_t>(offset));
+        for (std::size_t j = 0; j + 2 < inRange; j += 3)
         {
             const unsigned int i0 = indices[j];
             const unsigned int i1 = indices[j + 1];

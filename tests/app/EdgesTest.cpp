@@ -344,3 +344,26 @@ TEST(EdgeAnalysis, AgreesWithTheScanOnGroupedAndRandomMeshes)
     }
 }
 }  // namespace
+
+namespace
+{
+// A model that was read never looks like this; one built by hand can, and the analysis must
+// not read past its lists. Under the sanitizer build an overread fails here.
+TEST(EdgeAnalysis, SkipsTrianglesAModelCannotHold)
+{
+    ObjModel broken;
+    broken.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    broken.indices = {0, 1, 2, 0, 1, 7, 2, 1};  // a vertex past the three, a cut triangle
+    ObjGroup pastTheEnd;
+    pastTheEnd.indexOffset = 0;
+    pastTheEnd.indexCount = 12;
+    ObjGroup startsPastTheEnd;
+    startsPastTheEnd.indexOffset = 40;
+    startsPastTheEnd.indexCount = 3;
+    broken.groups = {pastTheEnd, startsPastTheEnd};
+    std::ostringstream console;
+    std::vector<Edge> result;
+    buildEdges(broken, result, console);
+    EXPECT_EQ(console.str(), "triangles: 1\nEdge Count: 3\n");
+}
+}  // namespace
