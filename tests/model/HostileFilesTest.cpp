@@ -327,6 +327,26 @@ TEST(HostileFiles, WhatTheLoadedOnesHold)
     }
 }
 
+// Files in /proc report a size of 0 and still have content: the reader must not trust the
+// size it is told, for the OBJ file nor for a library.
+TEST(HostileFiles, FilesLargerThanTheirReportedSize)
+{
+    if (!std::filesystem::exists("/proc/self/status"))
+        GTEST_SKIP() << "no /proc";
+    const HostileFolder folder;
+    std::filesystem::create_symlink("/proc/self/status", folder.path("status.mtl"));
+    std::filesystem::create_symlink("/proc/self/maps", folder.path("maps.obj"));
+    const std::string model = "mtllib status.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+    ObjModel fromProc;
+    ASSERT_TRUE(fromProc.read(folder.path("maps.obj").c_str()));
+    EXPECT_EQ(countsOf(fromProc), (Counts{0, 0, 0, 0}));  // lines begin with addresses
+    ObjModel withProcLibrary;
+    ASSERT_TRUE(withProcLibrary.read(folder.write("proc.obj", model).c_str()));
+    EXPECT_EQ(countsOf(withProcLibrary), (Counts{3, 1, 1, 0}));  // no "newmtl" line
+    EXPECT_EQ(withProcLibrary.errorMessage, NO_ERROR);
+}
+
 // Sizes no committed file should have: written by the test.
 TEST(HostileFiles, GeneratedGiants)
 {
