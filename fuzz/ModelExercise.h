@@ -10,6 +10,7 @@
 
 #include "model/ObjModel.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -171,11 +172,14 @@ inline void exercise(ObjModel& model, const ExerciseHooks& hooks)
 
 // Smoothing and welding keep the invariants and the number of indices; what the writer
 // writes reads back with the same triangles and groups.
-inline void exerciseProcessing(ObjModel& model, const std::string& workDir,
+// The crease angle and the writer's options vary with the input (its size), so that the
+// edges of the angle's range and the transformed, texture-coordinate-less output are reached.
+inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std::size_t variant,
                                const ExerciseHooks& hooks)
 {
+    static const float ANGLES[] = {70.0f, 0.0f, 180.0f, -30.0f, 1e30f, NAN, 89.99f, 360.0f};
     const size_t indexCount = model.indices.size();
-    model.smoothNormals(70.0f);
+    model.smoothNormals(ANGLES[variant % 8]);
     checkInvariants(model, hooks);
     if (model.indices.size() != indexCount)
         hooks.fail("smoothing changed the number of indices");
@@ -185,7 +189,10 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir,
         hooks.fail("welding changed the number of indices");
 
     const std::string written = workDir + "out/w.obj";
-    if (!model.write(written.c_str(), !model.texCoords.empty()))
+    Matrix4 transform;
+    transform.translate(1.0f, -2.0f, 0.5f);
+    const bool withTexCoords = !model.texCoords.empty() && variant % 3 != 2;
+    if (!model.write(written.c_str(), withTexCoords, variant % 2 == 1 ? &transform : nullptr))
     {
         hooks.fail("write into the work folder failed");
         return;
@@ -268,7 +275,7 @@ inline void replay(std::string_view input, const std::string& workDir, const Exe
         readAndCheck(model, secondPath, hooks);
         exercise(model, hooks);
     }
-    exerciseProcessing(model, workDir, hooks);
+    exerciseProcessing(model, workDir, input.size(), hooks);
 }
 
 }  // namespace model_exercise
