@@ -6,8 +6,6 @@
 // double's range) goes to strtod itself on a terminated copy.
 #include "model/NumberParsing.h"
 
-#include "model/Digits.h"
-
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -114,50 +112,6 @@ bool parseSimpleDecimal(const char*& p, const char* end, double& value)
     return true;
 }
 
-// parseSimpleDecimal for text followed by at least 8 readable bytes, taking each digit run
-// of up to 8 digits as one word. Longer runs and exponents go to parseSimpleDecimal.
-bool parseSimpleDecimalPadded(const char*& p, const char* end, double& value)
-{
-    static const double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    static const std::uint64_t SCALES[] = {1,      10,      100,      1000,     10000,
-                                           100000, 1000000, 10000000, 100000000};
-    const char* q = p;
-    const std::uint64_t integerWord = loadDigitWord(q);
-    unsigned integerDigits = leadingDigitCount(integerWord);
-    if (integerDigits > static_cast<unsigned>(end - q))
-        integerDigits = static_cast<unsigned>(end - q);
-    if (integerDigits == 8)
-        return parseSimpleDecimal(p, end, value);
-    std::uint64_t mantissa = integerDigits == 0 ? 0 : leadingDigitsValue(integerWord, integerDigits);
-    q += integerDigits;
-    unsigned fractionDigits = 0;
-    if (q != end && *q == '.')
-    {
-        ++q;
-        const std::uint64_t fractionWord = loadDigitWord(q);
-        fractionDigits = leadingDigitCount(fractionWord);
-        if (fractionDigits > static_cast<unsigned>(end - q))
-            fractionDigits = static_cast<unsigned>(end - q);
-        if (fractionDigits == 8)
-            return parseSimpleDecimal(p, end, value);
-        if (fractionDigits > 0)
-            mantissa = mantissa * SCALES[fractionDigits] +
-                       leadingDigitsValue(fractionWord, fractionDigits);
-        q += fractionDigits;
-    }
-    if (integerDigits + fractionDigits == 0)
-        return false;
-    if (q != end && (*q == 'e' || *q == 'E'))
-        return parseSimpleDecimal(p, end, value);
-    // At most 14 digits: the mantissa is exact, and the fast path always applies.
-    const double w = static_cast<double>(mantissa);
-    value = fractionDigits == 0 ? w : w / POWERS[fractionDigits];
-    p = q;
-    return true;
-}
-
 // Where a space-delimited token that begins at p ends.
 const char* tokenEnd(const char* p, const char* end)
 {
@@ -230,26 +184,8 @@ IndexParse parseIndex(std::string_view text, int& value)
     return IndexParse::Ok;
 }
 
-const char* parseRealToken(const char* p, const char* end, float& value)
+const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
 {
-    // The fast path may read on from p without first finding the token's end: a number
-    // never holds a space. Anything unusual (leading blanks, a '+', hexadecimal, inf, nan,
-    // many digits) is cut out as a token and converted as such.
-    const char* q = p;
-    bool negative = false;
-    if (q != end && *q == '-')
-    {
-        negative = true;
-        ++q;
-    }
-    double number = 0.0;
-    if (q != end && (isDigit(*q) || *q == '.') &&
-        !(*q == '0' && q + 1 != end && (q[1] == 'x' || q[1] == 'X')) &&
-        parseSimpleDecimalPadded(q, end, number))
-    {
-        value = static_cast<float>(negative ? -number : number);
-        return tokenEnd(q, end);
-    }
     const char* const last = tokenEnd(p, end);
     value = parseReal(std::string_view(p, static_cast<std::size_t>(last - p)));
     return last;

@@ -3,6 +3,9 @@
 // Both skip leading white space (" \t\n\v\f\r") and ignore whatever follows the number.
 #pragma once
 
+#include "model/Digits.h"
+
+#include <cstdint>
 #include <string_view>
 
 // atof(text) narrowed to float: decimal and hexadecimal forms, "inf", "infinity", "nan" and
@@ -10,11 +13,15 @@
 // give what strtod gives (HUGE_VAL, a denormal or zero), narrowed.
 float parseReal(std::string_view text);
 
-// parseReal of the space-delimited token that begins at p (p must not be a space), read in
-// place; returns where the token ends (a space or end). At least READ_PADDING bytes after
-// end must be readable (their content does not matter): digits are read a word at a time.
+// parseReal of the space-delimited token that begins at p (p must not be a space nor end),
+// read in place; returns where the token ends (a space or end). At least READ_PADDING bytes
+// after end must be readable (their content does not matter): digits are read a word at a
+// time. Inline, since the reader calls it for every coordinate of a file.
 constexpr int READ_PADDING = 8;
-const char* parseRealToken(const char* p, const char* end, float& value);
+inline const char* parseRealToken(const char* p, const char* end, float& value);
+
+// parseRealToken for everything but short plain decimals.
+const char* parseRealTokenSlowly(const char* p, const char* end, float& value);
 
 // stoi(text) in base 10: optional white space, an optional sign and at least one digit.
 enum class IndexParse
@@ -24,3 +31,51 @@ enum class IndexParse
     OutOfRange,  // outside the 32-bit signed range
 };
 IndexParse parseIndex(std::string_view text, int& value);
+
+inline const char* parseRealToken(const char* p, const char* end, float& value)
+{
+    // A plain decimal of at most 7 + 7 digits: its mantissa is exact, and one division by
+    // an exact power of ten gives the correctly rounded value, as strtod does (Clinger's
+    // fast path). A number never holds a space, so it is read without first finding the
+    // token's end; anything else (a '+', blanks, exponents, hexadecimal, inf, nan, long
+    // digit runs) takes the full conversion.
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    static constexpr std::uint64_t SCALES[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                               10000000};
+    const char* q = p;
+    const bool negative = *q == '-';
+    q += negative;
+    if (q == end || !((*q >= '0' && *q <= '9') || *q == '.') ||
+        (*q == '0' && q + 1 != end && (q[1] == 'x' || q[1] == 'X')))
+        return parseRealTokenSlowly(p, end, value);
+    const std::uint64_t integerWord = loadDigitWord(q);
+    unsigned integerDigits = leadingDigitCount(integerWord);
+    if (integerDigits > static_cast<unsigned>(end - q))
+        integerDigits = static_cast<unsigned>(end - q);
+    if (integerDigits == 8)
+        return parseRealTokenSlowly(p, end, value);
+    std::uint64_t mantissa = integerDigits == 0 ? 0 : leadingDigitsValue(integerWord, integerDigits);
+    q += integerDigits;
+    unsigned fractionDigits = 0;
+    if (q != end && *q == '.')
+    {
+        ++q;
+        const std::uint64_t fractionWord = loadDigitWord(q);
+        fractionDigits = leadingDigitCount(fractionWord);
+        if (fractionDigits > static_cast<unsigned>(end - q))
+            fractionDigits = static_cast<unsigned>(end - q);
+        if (fractionDigits == 8)
+            return parseRealTokenSlowly(p, end, value);
+        if (fractionDigits > 0)
+            mantissa = mantissa * SCALES[fractionDigits] +
+                       leadingDigitsValue(fractionWord, fractionDigits);
+        q += fractionDigits;
+    }
+    if (integerDigits + fractionDigits == 0 || (q != end && (*q == 'e' || *q == 'E')))
+        return parseRealTokenSlowly(p, end, value);
+    const double number = static_cast<double>(mantissa) / POWERS[fractionDigits];
+    value = static_cast<float>(negative ? -number : number);
+    while (q != end && *q != ' ')
+        ++q;
+    return q;
+}

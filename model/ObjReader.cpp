@@ -11,12 +11,12 @@
 #include "model/ObjModel.h"
 #include "model/Tokenizer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <sys/mman.h>
 
 // Numbers are read a word at a time from the file's chunks.
 static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for word reads");
@@ -290,25 +290,6 @@ bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
     return false;
 }
 
-// Asks for transparent huge pages under a freshly reserved array, where the system leaves
-// that to the program: a million-triangle model touches some 20000 fresh 4 KiB pages, and a
-// fault per page costs more than filling it. Only whole 2 MiB pages inside the block.
-template <typename T>
-void adviseHugePages(const std::vector<T>& array)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(1) << 21;
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(array.data());
-    const std::uintptr_t end = begin + array.capacity() * sizeof(T);
-    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t last = end & ~(HUGE_PAGE - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)array;
-#endif
-}
-
 bool isFinite(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -475,8 +456,23 @@ bool ObjModel::readFile(InputFile& file)
     return true;
 }
 
+namespace
+{
+
+// Room for count more floats, growing geometrically: the lists' lengths are known only
+// once the first pass is over.
+void reserveMore(std::vector<float>& array, std::size_t count)
+{
+    if (array.size() + count <= array.capacity())
+        return;
+    array.reserve(std::max(2 * array.capacity(), array.size() + count));
+}
+
+} // namespace
+
 void ObjModel::parseVertexLines(const std::vector<std::string_view>& lines)
 {
+    reserveMore(fileVertices, 3 * lines.size());
     for (const std::string_view line : lines)
     {
         float xyz[3];
@@ -489,6 +485,7 @@ void ObjModel::parseVertexLines(const std::vector<std::string_view>& lines)
 
 void ObjModel::parseNormalLines(const std::vector<std::string_view>& lines)
 {
+    reserveMore(fileNormals, 3 * lines.size());
     for (const std::string_view line : lines)
     {
         float xyz[3];
@@ -505,6 +502,7 @@ void ObjModel::parseNormalLines(const std::vector<std::string_view>& lines)
 
 void ObjModel::parseTexCoordLines(const std::vector<std::string_view>& lines)
 {
+    reserveMore(fileTexCoords, 2 * lines.size());
     for (const std::string_view line : lines)
     {
         float uv[2];
@@ -538,11 +536,6 @@ void ObjModel::beginElementLines(std::size_t triangleCount, std::size_t referenc
     if (texCoordCount > 0)
         texCoords.reserve(2 * vertexGuess);
     vertexTokenMap.prepare(positionCount, vertexGuess);
-    adviseHugePages(indices);
-    adviseHugePages(faceNormals);
-    adviseHugePages(vertices);
-    adviseHugePages(normals);
-    adviseHugePages(texCoords);
 }
 
 bool ObjModel::parseElementLines(const std::vector<NumberedLine>& lines)
