@@ -326,6 +326,18 @@ class WithoutAModel(ViewerChecks, unittest.TestCase):
         self.assertEqual(count(inset, is_black), 0)
         self.assertLess(count(inset, is_yellow), 400)
 
+    def test_yz_after_a_resize_the_inset_stays_and_the_crosshair_moves_to_the_centre(self):
+        viewer = self.viewer
+        xdotool("windowsize", "--sync", viewer.window, 1400, 600)
+        shot = viewer.screenshot()
+        self.assertEqual((shot.width, shot.height), (1400, 600))
+        inset_top = shot.height - INSET_Y - INSET_HEIGHT
+        self.assertGreater(fraction(shot.inset(), is_inset_grey), 0.5)
+        above = shot.region(INSET_X, inset_top - 1, INSET_WIDTH, 1)
+        self.assertEqual(count(above, is_inset_grey), 0)
+        left_arm = [shot.pixel(x, y) for x in range(700 - 48, 700 - 6) for y in (299, 300)]
+        self.assertGreaterEqual(count(left_arm, has_yellow), 40)
+
     def test_zz_escape_ends_the_process_with_status_0(self):
         self.viewer.press("Escape")
         self.assertEqual(self.viewer.wait(), 0)
