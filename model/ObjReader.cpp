@@ -18,6 +18,9 @@
 #include <new>
 #include <stdexcept>
 
+static_assert(sizeof(Vector3) == 3 * sizeof(float) && alignof(Vector3) == alignof(float),
+              "a Vector3 is three consecutive floats");
+
 // Numbers are read a word at a time from the file's chunks.
 static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for word reads");
 
@@ -755,17 +758,17 @@ bool ObjModel::parseFace(std::size_t lineNumber)
 
     triangulateFan(corners);
     const std::size_t firstTriangle = faceNormals.size();
+    // The corners are handed over where they lie in vertices, three floats as a Vector3 is
+    // laid out: copies built on the stack right before the call made every call wait on
+    // store-to-load forwarding, at a sixth of the time of a read.
+    const Vector3* positions = reinterpret_cast<const Vector3*>(vertices.data());
     for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
     {
-        const float* a = &vertices[3 * std::size_t(corners[k])];
-        const float* b = &vertices[3 * std::size_t(corners[k + 1])];
-        const float* c = &vertices[3 * std::size_t(corners[k + 2])];
         indices.push_back(corners[k]);
         indices.push_back(corners[k + 1]);
         indices.push_back(corners[k + 2]);
-        faceNormals.push_back(computeFaceNormal(Vector3(a[0], a[1], a[2]),
-                                                Vector3(b[0], b[1], b[2]),
-                                                Vector3(c[0], c[1], c[2])));
+        faceNormals.push_back(computeFaceNormal(positions[corners[k]], positions[corners[k + 1]],
+                                                positions[corners[k + 2]]));
     }
     for (std::size_t k = 0; k < pending.size(); k += 2)
     {
