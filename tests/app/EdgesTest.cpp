@@ -367,3 +367,42 @@ TEST(EdgeAnalysis, SkipsTrianglesAModelCannotHold)
     EXPECT_EQ(console.str(), "triangles: 1\nEdge Count: 3\n");
 }
 }  // namespace
+
+namespace
+{
+// Positions where many edges start are indexed apart from the rest; a closed cone of 100
+// segments has two (its apex and the centre of its base), here also with faces flipped and
+// repeated so that their edges pair, fail to pair and stack up.
+TEST(EdgeAnalysis, AgreesWithTheScanAroundBusyPositions)
+{
+    const int segments = 100;
+    Mesh cone;
+    cone.positions = {{0, 0, 2}, {0, 0, 0}};  // apex, centre of the base
+    for (int i = 0; i < segments; ++i)
+    {
+        const float angle = 6.2831853f * static_cast<float>(i) / segments;
+        cone.positions.push_back({std::cos(angle), std::sin(angle), 0});
+    }
+    for (unsigned i = 0; i < segments; ++i)
+    {
+        const unsigned here = 2 + i, next = 2 + (i + 1) % segments;
+        cone.corners.insert(cone.corners.end(), {0, here, next, 1, next, here});
+    }
+    const Analysis closed = analyse(cone);
+    EXPECT_EQ(closed.edges.size(), 3u * segments);
+    for (const Edge& edge : closed.edges)
+        EXPECT_NE(edge.normal2, Vector3(0, 0, 0)) << "every edge of a closed cone is shared";
+    expectSameAsScan(cone);
+
+    Mesh messy = cone;
+    std::mt19937 random(7);
+    for (std::size_t t = 0; t < messy.corners.size(); t += 3)
+    {
+        if (random() % 3 == 0)
+            std::swap(messy.corners[t + 1], messy.corners[t + 2]);
+    }
+    const std::vector<unsigned int> again(messy.corners.begin(), messy.corners.begin() + 150);
+    messy.corners.insert(messy.corners.end(), again.begin(), again.end());
+    expectSameAsScan(messy);
+}
+}  // namespace
