@@ -644,7 +644,9 @@ bool ObjModel::collectFaceReferences(std::string_view arguments, std::size_t lin
         if (p == end)
             break;
         const char* const start = p;
-        ResolvedReference reference;
+        // Built in place: a copy assembled field by field on the stack and then moved in
+        // whole waits on store-to-load forwarding.
+        ResolvedReference& reference = references.emplace_back();
         reference.canonical =
             readCanonicalReference(p, end, reference.written) && (p == end || *p == ' ');
         ReferenceRead result = ReferenceRead::Ok;
@@ -658,7 +660,10 @@ bool ObjModel::collectFaceReferences(std::string_view arguments, std::size_t lin
         if (!reference.canonical)
             result = readReference(text, reference.written);
         if (result == ReferenceRead::EndOfFace)
+        {
+            references.pop_back();
             break;
+        }
         if (result == ReferenceRead::Invalid)
         {
             errorMessage = readError("Invalid face reference", lineNumber, text);
@@ -674,7 +679,6 @@ bool ObjModel::collectFaceReferences(std::string_view arguments, std::size_t lin
             errorMessage = readError("Face index out of range", lineNumber, text);
             return false;
         }
-        references.push_back(reference);
     }
     return true;
 }

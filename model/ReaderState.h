@@ -84,7 +84,11 @@ public:
         }
         if (length == CHAIN_LIMIT)
             return insertPastChain(reference, newVertex);
-        entries.push_back(Entry{heads[slot], reference.texCoord, reference.normal, newVertex});
+        Entry& entry = entries.emplace_back();
+        entry.next = heads[slot];
+        entry.texCoord = reference.texCoord;
+        entry.normal = reference.normal;
+        entry.vertex = newVertex;
         heads[slot] = static_cast<std::uint32_t>(entries.size() - 1);
         return newVertex;
     }
