@@ -253,6 +253,23 @@ inline Parts splitInput(std::string_view input)
     return parts;
 }
 
+// The reader takes a file in chunks of whole lines of 1 MiB, which no input of the fuzzer's
+// 64 KiB reaches: for one input in four, a comment line in front of the OBJ text moves the
+// first chunk's end into the fuzzed lines (a carried line), or beyond the chunk itself (a
+// line longer than the buffer, which grows it).
+inline std::string withChunkPadding(std::string_view obj, std::size_t variant)
+{
+    constexpr std::size_t READER_CHUNK = std::size_t(1) << 20;
+    if (variant % 4 != 3)
+        return std::string(obj);
+    const std::size_t length = (variant / 4) % 2 == 0 ? READER_CHUNK - 2 - (variant / 8) % 4096
+                                                      : READER_CHUNK + (variant / 8) % 512;
+    std::string padded(length, '#');
+    padded += '\n';
+    padded += obj;
+    return padded;
+}
+
 // Runs one input in workDir (with a trailing "/", holding an "out" folder).
 inline void replay(std::string_view input, const std::string& workDir, const ExerciseHooks& hooks)
 {
@@ -260,7 +277,7 @@ inline void replay(std::string_view input, const std::string& workDir, const Exe
     const std::string objPath = workDir + "in.obj";
     const std::string mtlPath = workDir + "x.mtl";
     const std::string secondPath = workDir + "in2.obj";
-    writeFile(objPath, parts.obj);
+    writeFile(objPath, withChunkPadding(parts.obj, input.size()));
     if (parts.hasMtl)
         writeFile(mtlPath, parts.mtl);
     else
