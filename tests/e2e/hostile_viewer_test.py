@@ -9,7 +9,6 @@ Usage: hostile_viewer_test.py VIEWER HOSTILE_FOLDER
 import math
 import os
 import shutil
-import stat
 import sys
 import tempfile
 import time
@@ -78,7 +77,6 @@ class HostileModels(unittest.TestCase):
                 self.assertEqual(viewer.wait(), 0)
             finally:
                 viewer.close()
-                os.chmod(folder, stat.S_IRWXU)
 
     def test_committed_files(self):
         names = sorted(n for n in os.listdir(HOSTILE) if n.endswith(".obj"))
