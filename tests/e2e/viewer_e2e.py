@@ -30,6 +30,7 @@ INSET_GREY = 26  # 0.1 of 255, rounded
 # The overlay's text block: nine lines of 13 pixels from the top, 8 pixels per character.
 OVERLAY = (0, 0, 8 * 40, 13 * 9 + 4)
 FRAME_WAIT = 0.4  # seconds: several 33 ms frames of the software renderer
+PATIENCE = 15  # seconds to wait for a picture to change on a busy machine
 
 
 def setUpModule():
@@ -80,7 +81,8 @@ class Viewer:
             self.process = subprocess.Popen([VIEWER], cwd=folder, env=DISPLAY.environment(),
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         self.window = self._find_window()
-        time.sleep(FRAME_WAIT)
+        # The first frames have been drawn once the inset's grey is there.
+        self.wait_for(lambda shot: fraction(shot.inset(), is_inset_grey) > 0.5)
 
     def _find_window(self):
         deadline = time.monotonic() + 30
@@ -115,6 +117,21 @@ class Viewer:
     def screenshot(self):
         time.sleep(FRAME_WAIT)
         return WindowShot(screen.take(DISPLAY.environment()), self.geometry())
+
+    def wait_for(self, condition):
+        """The first screenshot that meets condition, or the last one taken."""
+        deadline = time.monotonic() + PATIENCE
+        shot = self.screenshot()
+        while not condition(shot) and time.monotonic() < deadline:
+            shot = self.screenshot()
+        return shot
+
+    def crop_after(self, region, previous=None, expected=None):
+        """A crop of the window once it differs from previous or equals expected: the
+        timer redraws every 33 ms, but a loaded machine may take longer to get there."""
+        if expected is not None:
+            return self.wait_for(lambda shot: shot.crop(*region) == expected).crop(*region)
+        return self.wait_for(lambda shot: shot.crop(*region) != previous).crop(*region)
 
     def point(self, x, y):
         """Moves the pointer to window pixel (x, y), origin top-left, as a hand would."""
@@ -273,10 +290,10 @@ class WithTheSampleModel(ViewerChecks, unittest.TestCase):
         # Line mode shows for one frame only, but face culling stays off until fill comes
         # back, so the half-transparent model shows its far side as well.
         viewer.press("d")
-        self.assertNotEqual(viewer.screenshot().crop(*inset), before)
+        self.assertNotEqual(viewer.crop_after(inset, previous=before), before)
         viewer.press("d")
         viewer.press("d")
-        self.assertEqual(viewer.screenshot().crop(*inset), before)
+        self.assertEqual(viewer.crop_after(inset, expected=before), before)
 
     def test_overlay_follows_pointer_and_keys_and_r_resets_it(self):
         viewer = self.viewer
@@ -289,16 +306,16 @@ class WithTheSampleModel(ViewerChecks, unittest.TestCase):
         previous = start
         for what, act in steps:
             act()
-            now = viewer.screenshot().crop(*OVERLAY)
+            now = viewer.crop_after(OVERLAY, previous=previous)
             self.assertNotEqual(now, previous, "the overlay did not change after " + what)
             previous = now
         # Back at pixel (0, 0) the pointer shows "Mouse: (0, 0)" again, and r undoes the
         # angles it set: the overlay is the one of the start, to the pixel.
         viewer.point(0, 0)
-        turned = viewer.screenshot().crop(*OVERLAY)
+        turned = viewer.crop_after(OVERLAY, previous=previous)
         self.assertNotEqual(turned, start)
         viewer.press("r")
-        self.assertEqual(viewer.screenshot().crop(*OVERLAY), start)
+        self.assertEqual(viewer.crop_after(OVERLAY, expected=start), start)
 
     def test_zz_escape_ends_the_process_with_status_0(self):
         self.viewer.press("Escape")
@@ -329,7 +346,7 @@ class WithoutAModel(ViewerChecks, unittest.TestCase):
     def test_yz_after_a_resize_the_inset_stays_and_the_crosshair_moves_to_the_centre(self):
         viewer = self.viewer
         xdotool("windowsize", "--sync", viewer.window, 1400, 600)
-        shot = viewer.screenshot()
+        shot = viewer.wait_for(lambda s: fraction(s.inset(), is_inset_grey) > 0.5)
         self.assertEqual((shot.width, shot.height), (1400, 600))
         inset_top = shot.height - INSET_Y - INSET_HEIGHT
         self.assertGreater(fraction(shot.inset(), is_inset_grey), 0.5)
