@@ -271,6 +271,23 @@ TEST(ObjReader, LinesLongerThanAChunkAndAcrossChunks)
     expectConsistent(r.model);
 }
 
+// The second pass reads only the runs of element lines the first pass found; a file that
+// alternates them with positions has more runs than are kept apart, and merged runs must
+// still give every face once and the right line numbers.
+TEST(ObjReader, FacesBetweenPositionsLineByLine)
+{
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "f 1 2 3\n# note\nv 0 0 " + std::to_string(i) + "\n";
+    Reader r;
+    ASSERT_TRUE(r.read(text));
+    EXPECT_EQ(r.model.indices.size(), 3u * 3000u);
+    EXPECT_EQ(r.model.fileName, "model.obj");
+    // Line 3 + 3 * 3000 + 1 is the one after the last position.
+    EXPECT_FALSE(r.read(text + "f 1 2 3004\n", "bad.obj"));
+    EXPECT_EQ(r.model.errorMessage, "Face index out of range in bad.obj line 9004: 3004");
+}
+
 // Numbers are read a word at a time, and the bytes after the file's last line are left
 // over from an earlier chunk: here digits of a long comment, which must not join the last
 // number of a file that ends without a line feed.
