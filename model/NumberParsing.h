@@ -6,6 +6,7 @@
 #include "model/Digits.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // atof(text) narrowed to float: decimal and hexadecimal forms, "inf", "infinity", "nan" and
@@ -36,10 +37,11 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
 {
     // A plain decimal of at most 7 + 7 digits: its mantissa is exact, and one division by
     // an exact power of ten gives the correctly rounded value, as strtod does (Clinger's
-    // fast path). A number never holds a space, so it is read without first finding the
+    // fast path); that value narrowed to float is the result. A number never holds a space, so it is read without first finding the
     // token's end; anything else (a '+', blanks, exponents, hexadecimal, inf, nan, long
     // digit runs) takes the full conversion.
     static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    static constexpr double INVERSES[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
     static constexpr std::uint64_t SCALES[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
                                                10000000};
     const char* q = p;
@@ -73,7 +75,16 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
     }
     if (integerDigits + fractionDigits == 0 || (q != end && (*q == 'e' || *q == 'E')))
         return parseRealTokenSlowly(p, end, value);
-    const double number = static_cast<double>(mantissa) / POWERS[fractionDigits];
+    // Multiplying by the rounded inverse power is within 2 ulps of the correctly rounded
+    // quotient, and both narrow to the same float unless a float rounding boundary (halfway
+    // between two floats) lies that close; only then is the slow division needed.
+    const double w = static_cast<double>(mantissa);
+    double number = w * INVERSES[fractionDigits];
+    std::uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    const std::uint64_t dropped = bits & ((std::uint64_t(1) << 29) - 1);  // below float's bits
+    if (dropped - ((std::uint64_t(1) << 28) - 4) <= 8)
+        number = w / POWERS[fractionDigits];
     value = static_cast<float>(negative ? -number : number);
     while (q != end && *q != ' ')
         ++q;

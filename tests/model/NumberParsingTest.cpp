@@ -102,6 +102,38 @@ TEST(NumberParsing, TokensReadInPlaceMatchParseReal)
     }
 }
 
+// Short decimals, the exporters' spelling, take a path that multiplies by an inverse power
+// of ten and divides only near a float rounding boundary: every such spelling must still
+// narrow exactly as atof's value does.
+TEST(NumberParsing, ShortDecimalsReadInPlaceMatchAtof)
+{
+    std::mt19937_64 random(11);
+    char text[40];
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const int integerDigits = static_cast<int>(random() % 8);
+        const int fractionDigits = static_cast<int>(random() % 8);
+        const unsigned long long scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        const unsigned long long integer = random() % scale[integerDigits];
+        const unsigned long long fraction = random() % scale[fractionDigits];
+        const int length =
+            fractionDigits == 0
+                ? std::snprintf(text, sizeof text, "%s%llu", random() % 2 ? "-" : "", integer)
+                : std::snprintf(text, sizeof text, "%s%llu.%0*llu", random() % 2 ? "-" : "",
+                                integer, fractionDigits, fraction);
+        std::memset(text + length, ' ', READ_PADDING);
+        float value = 0.0f;
+        parseRealToken(text, text + length, value);
+        text[length] = '\0';
+        const float expected = static_cast<float>(std::atof(text));
+        if (bitsOf(value) != bitsOf(expected))
+        {
+            ADD_FAILURE() << text << ": " << value << " instead of " << expected;
+            return;
+        }
+    }
+}
+
 TEST(NumberParsing, RealsMatchAtofOnRandomTokens)
 {
     // Decimal spellings of random doubles and floats at many precisions and exponents,
