@@ -188,6 +188,9 @@ private:
     bool collectFaceReferences(std::string_view arguments, std::size_t lineNumber);
     bool parseFace(std::size_t lineNumber);  // the collected references, three or more
     static void triangulateFan(std::vector<std::uint32_t>& corners);
+    // Face normals of the triangles added since the last call, and the normals of the
+    // vertices created without one, each the normal of the triangle it was created in.
+    void completeFaceNormals();
     void adoptReadModel(ObjModel& model);
     std::string readError(std::string_view what, std::size_t lineNumber,
                           std::string_view text) const;

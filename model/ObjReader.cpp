@@ -606,6 +606,7 @@ bool ObjModel::parseElementLines(const std::vector<NumberedLine>& lines)
             }
         }
     }
+    completeFaceNormals();
     return true;
 }
 
@@ -701,7 +702,7 @@ bool ObjModel::parseFace(std::size_t lineNumber)
     // thus created in the same order as by looking up every corner of every triangle, and
     // the one at position i is created in triangle max(0, i - 2).
     corners.clear();
-    pending.clear();
+    const std::uint32_t firstTriangle = static_cast<std::uint32_t>(indices.size() / 3);
     for (std::size_t i = 0; i < referenceCount; ++i)
     {
         const ResolvedReference& reference = references[i];
@@ -733,7 +734,7 @@ bool ObjModel::parseFace(std::size_t lineNumber)
             normals.push_back(0.0f);
             normals.push_back(0.0f);
             pending.push_back(vertex);
-            pending.push_back(static_cast<std::uint32_t>(i < 2 ? 0 : i - 2));
+            pending.push_back(firstTriangle + static_cast<std::uint32_t>(i < 2 ? 0 : i - 2));
         }
 
         if (reference.written.texCoord != 0)
@@ -761,28 +762,32 @@ bool ObjModel::parseFace(std::size_t lineNumber)
     }
 
     triangulateFan(corners);
-    const std::size_t firstTriangle = faceNormals.size();
+    indices.insert(indices.end(), corners.begin(), corners.end());
+    return true;
+}
+
+void ObjModel::completeFaceNormals()
+{
     // The corners are handed over where they lie in vertices, three floats as a Vector3 is
-    // laid out: copies built on the stack right before the call made every call wait on
-    // store-to-load forwarding, at a sixth of the time of a read.
+    // laid out: copies built on the stack right before each call made it wait on
+    // store-to-load forwarding. Done for a whole batch of faces in one loop, whose
+    // iterations do not wait on each other's square roots and divisions.
     const Vector3* positions = reinterpret_cast<const Vector3*>(vertices.data());
-    for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
-    {
-        indices.push_back(corners[k]);
-        indices.push_back(corners[k + 1]);
-        indices.push_back(corners[k + 2]);
-        faceNormals.push_back(computeFaceNormal(positions[corners[k]], positions[corners[k + 1]],
-                                                positions[corners[k + 2]]));
-    }
+    const std::size_t triangleCount = indices.size() / 3;
+    for (std::size_t t = faceNormals.size(); t < triangleCount; ++t)
+        faceNormals.push_back(computeFaceNormal(positions[indices[3 * t]],
+                                                positions[indices[3 * t + 1]],
+                                                positions[indices[3 * t + 2]]));
+    std::vector<std::uint32_t>& pending = faceScratch.pendingNormals;
     for (std::size_t k = 0; k < pending.size(); k += 2)
     {
-        const Vector3& faceNormal = faceNormals[firstTriangle + pending[k + 1]];
+        const Vector3& faceNormal = faceNormals[pending[k + 1]];
         float* normal = &normals[3 * std::size_t(pending[k])];
         normal[0] = faceNormal.x;
         normal[1] = faceNormal.y;
         normal[2] = faceNormal.z;
     }
-    return true;
+    pending.clear();
 }
 
 void ObjModel::triangulateFan(std::vector<std::uint32_t>& corners)

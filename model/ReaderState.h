@@ -152,7 +152,8 @@ struct FaceScratch
 {
     std::vector<ResolvedReference> references;   // those that were read, in order
     std::vector<std::uint32_t> corners;          // vertex numbers, then the fan's triangles
-    std::vector<std::uint32_t> pendingNormals;   // vertex, triangle: pairs awaiting a normal
+    std::vector<std::uint32_t> pendingNormals;   // vertex, triangle: pairs awaiting a normal,
+                                                 // for the faces of one batch of lines
     bool anyTexCoord = false;                    // some vertex of this read has a texture
                                                  // coordinate, so every vertex gets one
     void clear();
