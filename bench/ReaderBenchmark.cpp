@@ -65,9 +65,9 @@ void readWithTinyObjLoader(benchmark::State& state, const std::string& path)
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
-// Registered at start-up rather than with BENCHMARK, since the inputs are files that must
-// exist first; --benchmark_filter=100000 runs only the small ones (and generates only those
-// it needs when run with OBJ_BENCH_SIZES).
+// Registered at start-up rather than with BENCHMARK, since the inputs are files; each is
+// generated on the first run that needs it, so --benchmark_filter=/100000 writes and reads
+// only the small ones. OBJ_BENCH_SIZES=N registers one size N instead of the three.
 const bool registered = [] {
     const ModelShape shapes[] = {ModelShape::Exported, ModelShape::Scan, ModelShape::ScanQuads};
     std::vector<std::size_t> sizes = {100000, 1000000, 2000000};
