@@ -3,6 +3,8 @@
 // for bit, any NaN for a NaN), parseIndex what stoi gives or the error stoi throws. The
 // in-place token reader is handed exactly its promised padding after the end, so that ASan
 // sees any read beyond it, and the padding holds digits, so that reading it changes results.
+// Besides the bytes themselves, the first four bytes as a float pick decimals next to a float
+// rounding boundary, where a fast path is most likely to round the other way.
 #include "model/NumberParsing.h"
 
 #include <cmath>
@@ -83,6 +85,34 @@ void checkIndex(std::string_view text)
     }
 }
 
+// Where parsing to double and narrowing to float is hardest to shortcut: the midpoint between
+// a float (from the first four bytes) and the next one, and its neighbours, written with every
+// number of significant digits, in the forms exporters write.
+void checkNearRoundingBoundaries(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return;
+    float f;
+    std::memcpy(&f, data, sizeof f);
+    if (!std::isfinite(f))
+        return;
+    const float next = std::nextafter(f, INFINITY);
+    const double midpoint = (static_cast<double>(f) + static_cast<double>(next)) / 2;
+    const double around[] = {midpoint, std::nextafter(midpoint, 0.0),
+                             std::nextafter(midpoint, INFINITY), static_cast<double>(f)};
+    char text[400];
+    for (const double value : around)
+        for (int digits = 1; digits <= 17; ++digits)
+        {
+            std::snprintf(text, sizeof text, "%.*g", digits, value);
+            checkReal(text);
+            checkRealToken(text);
+            std::snprintf(text, sizeof text, "%.*f", digits, value);
+            checkReal(text);
+            checkRealToken(text);
+        }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -91,5 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReal(text);
     checkRealToken(text);
     checkIndex(text);
+    checkNearRoundingBoundaries(data, size);
     return 0;
 }
