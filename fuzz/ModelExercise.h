@@ -107,6 +107,8 @@ struct Snapshot
     std::vector<float> vertices, normals, texCoords;
     std::vector<std::uint32_t> indices;
     std::vector<Vector3> faceNormals;
+    std::vector<float> interleavedVertices;  // the draw array the viewer may still hold
+    int interleavedStride;
     BoundingBox boundingBox;
 
     explicit Snapshot(const ObjModel& m)
@@ -117,6 +119,8 @@ struct Snapshot
         , texCoords(m.texCoords)
         , indices(m.indices)
         , faceNormals(m.faceNormals)
+        , interleavedVertices(m.interleavedVertices)
+        , interleavedStride(m.interleavedStride)
         , boundingBox(m.boundingBox)
     {
     }
@@ -139,6 +143,8 @@ struct Snapshot
         return sameBytes(vertices, m.vertices) && sameBytes(normals, m.normals) &&
                sameBytes(texCoords, m.texCoords) && sameBytes(indices, m.indices) &&
                sameBytes(faceNormals, m.faceNormals) &&
+               sameBytes(interleavedVertices, m.interleavedVertices) &&
+               interleavedStride == m.interleavedStride &&
                std::memcmp(&boundingBox, &m.boundingBox, sizeof boundingBox) == 0;
     }
 };
