@@ -586,7 +586,13 @@ bool ObjModel::parseElementLines(const std::vector<NumberedLine>& lines)
         else if (keyword == "usemtl")
         {
             const std::string name(tokens.next());
-            currentMaterialIndex = findMaterial(name);
+            // findMaterial's answer, from an index of the materials read so far.
+            for (; faceScratch.materialsIndexed < materials.size(); ++faceScratch.materialsIndexed)
+                faceScratch.materialByName.try_emplace(
+                    materials[faceScratch.materialsIndexed].name,
+                    static_cast<int>(faceScratch.materialsIndexed));
+            const auto found = faceScratch.materialByName.find(name);
+            currentMaterialIndex = found == faceScratch.materialByName.end() ? -1 : found->second;
             materialAssigned = false;
             if (currentMaterialIndex >= 0 && currentGroupIndex >= 0)
             {

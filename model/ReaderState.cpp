@@ -42,4 +42,6 @@ void FaceScratch::clear()
     std::vector<std::uint32_t>().swap(corners);
     std::vector<std::uint32_t>().swap(pendingNormals);
     anyTexCoord = false;
+    absl::flat_hash_map<std::string, int>().swap(materialByName);
+    materialsIndexed = 0;
 }

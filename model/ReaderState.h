@@ -147,9 +147,16 @@ private:
     absl::flat_hash_map<std::string, std::uint32_t> textKeys;
 };
 
-// Lists reused from face to face, so that a face costs no allocation.
+// Lists reused from face to face, so that a face costs no allocation, and the material
+// lookup of the element lines.
 struct FaceScratch
 {
+    // First material of each name, as findMaterial finds it, without a scan of all
+    // materials per "usemtl" line: a file may name thousands. Materials only grow while a
+    // file is read, so entries stay valid; materialsIndexed counts those already entered.
+    absl::flat_hash_map<std::string, int> materialByName;
+    std::size_t materialsIndexed = 0;
+
     std::vector<ResolvedReference> references;   // those that were read, in order
     std::vector<std::uint32_t> corners;          // vertex numbers, then the fan's triangles
     std::vector<std::uint32_t> pendingNormals;   // vertex, triangle: pairs awaiting a normal,

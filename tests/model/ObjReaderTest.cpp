@@ -369,6 +369,19 @@ TEST(ObjReader, MtllibSelectsNoMaterialAfterwards)
     EXPECT_EQ(r.model.mtlFileName, "m.mtl");
 }
 
+TEST(ObjReader, MaterialsOfALaterLibraryCanBeSelected)
+{
+    Reader r;
+    r.writeFile("a.mtl", "newmtl red\n");
+    r.writeFile("b.mtl", "newmtl blue\nnewmtl red\n");
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib a.mtl\ng a\nusemtl blue\nf 1 2 3\n"
+                                             "mtllib b.mtl\ng b\nusemtl blue\nf 1 2 3\n"
+                                             "g c\nusemtl red\nf 1 2 3\n"));
+    EXPECT_EQ(groupTexts(r.model),
+              (std::vector<std::string>{"a::0+3", "b:blue:3+3", "c:red:6+3"}));
+    EXPECT_EQ(r.model.findMaterial("red"), 0);
+}
+
 TEST(ObjReader, MissingLibraryStillReadsAndLeavesItsMessage)
 {
     Reader r;
