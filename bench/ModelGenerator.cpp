@@ -14,7 +14,11 @@ namespace
 class Writer
 {
 public:
-    explicit Writer(std::FILE* file_) : file(file_) { buffer.reserve(CAPACITY); }
+    explicit Writer(std::FILE* file_)
+        : file(file_)
+    {
+        buffer.reserve(CAPACITY);
+    }
     ~Writer() { flush(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -67,7 +71,7 @@ double heightAt(double x, double y)
     return 0.25 * std::sin(1.7 * x) * std::cos(1.3 * y);
 }
 
-} // namespace
+}  // namespace
 
 const char* modelShapeName(ModelShape shape)
 {
@@ -130,7 +134,8 @@ std::string writeGeneratedModel(ModelShape shape, std::size_t triangleCount,
         {
             for (std::size_t p = 0; p < pointCount; ++p)
             {
-                const double u = static_cast<double>(p % pointColumns) / static_cast<double>(columns);
+                const double u =
+                    static_cast<double>(p % pointColumns) / static_cast<double>(columns);
                 const double v = static_cast<double>(p / pointColumns) / static_cast<double>(rows);
                 out.text("vt ").real(u * 0.987654).put(' ').real(v * 0.987654).put('\n');
             }
@@ -194,10 +199,10 @@ std::string generatedModelPath(ModelShape shape, std::size_t triangleCount,
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::string path = (std::filesystem::path(folder) /
-                              (std::string(modelShapeName(shape)) + "_" +
-                               std::to_string(triangleCount) + ".obj"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::path(folder) /
+         (std::string(modelShapeName(shape)) + "_" + std::to_string(triangleCount) + ".obj"))
+            .string();
     if (std::filesystem::is_regular_file(path, error))
         return path;
     // Written under another name first, so that an interrupted run leaves no half file.

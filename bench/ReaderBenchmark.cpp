@@ -7,11 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <tiny_obj_loader.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tiny_obj_loader.h>
 #include <vector>
 
 namespace
@@ -76,26 +75,25 @@ const bool registered = [] {
     for (std::size_t size : sizes)
         for (ModelShape shape : shapes)
         {
-            const std::string name = std::string(modelShapeName(shape)) + "/" + std::to_string(size);
+            const std::string name =
+                std::string(modelShapeName(shape)) + "/" + std::to_string(size);
             const std::string folder = modelFolder();
             // Generated lazily, inside the first run of either reader on it.
             auto path = [shape, size, folder] { return generatedModelPath(shape, size, folder); };
-            benchmark::RegisterBenchmark(("ObjModel/" + name).c_str(),
-                                         [path](benchmark::State& state) {
-                                             readWithObjModel(state, path());
-                                         })
+            benchmark::RegisterBenchmark(
+                ("ObjModel/" + name).c_str(),
+                [path](benchmark::State& state) { readWithObjModel(state, path()); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-            benchmark::RegisterBenchmark(("tinyobjloader/" + name).c_str(),
-                                         [path](benchmark::State& state) {
-                                             readWithTinyObjLoader(state, path());
-                                         })
+            benchmark::RegisterBenchmark(
+                ("tinyobjloader/" + name).c_str(),
+                [path](benchmark::State& state) { readWithTinyObjLoader(state, path()); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

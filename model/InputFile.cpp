@@ -50,7 +50,7 @@ long readSome(int descriptor, char* into, std::size_t count)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool InputFile::nextChunk(std::string_view& chunk)
 {
@@ -86,13 +86,15 @@ bool InputFile::nextChunk(std::string_view& chunk)
         }
         readOffset += static_cast<std::uint64_t>(got);
         const std::size_t filled = carried + static_cast<std::size_t>(got);
-        const void* lastLineFeed = ::memrchr(buffer.data() + carried, '\n', static_cast<std::size_t>(got));
+        const void* lastLineFeed =
+            ::memrchr(buffer.data() + carried, '\n', static_cast<std::size_t>(got));
         if (lastLineFeed == nullptr)
         {
             carried = filled;
             continue;
         }
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer.data()) + 1;
+        const std::size_t end =
+            static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer.data()) + 1;
         chunk = std::string_view(buffer.data(), end);
         consumed = end;
         carried = filled - end;

@@ -43,10 +43,10 @@ private:
     int descriptor = -1;
     std::size_t fileSize = 0;
     std::vector<char> buffer;
-    std::size_t carried = 0;  // bytes of an unfinished line at the start of buffer
-    std::size_t consumed = 0; // bytes handed out from the start of buffer by the last call
+    std::size_t carried = 0;   // bytes of an unfinished line at the start of buffer
+    std::size_t consumed = 0;  // bytes handed out from the start of buffer by the last call
     bool atEnd = false;
-    std::uint64_t bufferOffset = 0;  // file offset of buffer[0]
-    std::uint64_t readOffset = 0;    // file offset of the next byte read()
+    std::uint64_t bufferOffset = 0;    // file offset of buffer[0]
+    std::uint64_t readOffset = 0;      // file offset of the next byte read()
     std::uint64_t limit = UINT64_MAX;  // reads stop here
 };

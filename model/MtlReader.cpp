@@ -17,7 +17,7 @@ void readColour(ViewTokenizer& words, float* rgba)
     rgba[2] = parseReal(words.next());
 }
 
-} // namespace
+}  // namespace
 
 bool ObjModel::readMtl(const std::string& mtlName)
 {

@@ -120,7 +120,7 @@ const char* tokenEnd(const char* p, const char* end)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 float parseReal(std::string_view text)
 {

@@ -37,13 +37,12 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
 {
     // A plain decimal of at most 7 + 7 digits: its mantissa is exact, and one division by
     // an exact power of ten gives the correctly rounded value, as strtod does (Clinger's
-    // fast path); that value narrowed to float is the result. A number never holds a space, so it is read without first finding the
-    // token's end; anything else (a '+', blanks, exponents, hexadecimal, inf, nan, long
-    // digit runs) takes the full conversion.
+    // fast path); that value narrowed to float is the result. A number never holds a space, so it
+    // is read without first finding the token's end; anything else (a '+', blanks, exponents,
+    // hexadecimal, inf, nan, long digit runs) takes the full conversion.
     static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     static constexpr double INVERSES[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
-    static constexpr std::uint64_t SCALES[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
-                                               10000000};
+    static constexpr std::uint64_t SCALES[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
     const char* q = p;
     const bool negative = *q == '-';
     q += negative;
@@ -56,7 +55,8 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
         integerDigits = static_cast<unsigned>(end - q);
     if (integerDigits == 8)
         return parseRealTokenSlowly(p, end, value);
-    std::uint64_t mantissa = integerDigits == 0 ? 0 : leadingDigitsValue(integerWord, integerDigits);
+    std::uint64_t mantissa =
+        integerDigits == 0 ? 0 : leadingDigitsValue(integerWord, integerDigits);
     q += integerDigits;
     unsigned fractionDigits = 0;
     if (q != end && *q == '.')

@@ -60,8 +60,7 @@ LineKind classifyLine(std::string_view line)
 
 // Calls onLine(text, next) for every line of a chunk, next pointing past its line feed. A
 // line ends at "\n"; a "\r" directly before it is not part of the line, a lone "\r" is.
-template <typename OnLine>
-void forEachLine(std::string_view chunk, OnLine&& onLine)
+template <typename OnLine> void forEachLine(std::string_view chunk, OnLine&& onLine)
 {
     const char* p = chunk.data();
     const char* const end = p + chunk.size();
@@ -152,7 +151,8 @@ bool isDigit(char c)
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline bool readCanonicalNumber(const char*& p, const char* end, int& value)
+inline bool
+readCanonicalNumber(const char*& p, const char* end, int& value)
 {
     bool negative = false;
     if (p != end && *p == '-')
@@ -298,7 +298,7 @@ bool isFinite(const float* v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-} // namespace
+}  // namespace
 
 bool ObjModel::read(const char* path)
 {
@@ -402,7 +402,8 @@ bool ObjModel::readFile(InputFile& file)
                 if (rangeOpen || ranges.size() == MAX_ELEMENT_RANGES)
                     ranges.back().end = offsetOf(next);
                 else
-                    ranges.push_back(ElementRange{offsetOf(line.data()), offsetOf(next), lineNumber});
+                    ranges.push_back(
+                        ElementRange{offsetOf(line.data()), offsetOf(next), lineNumber});
                 rangeOpen = true;
                 break;
             case LineKind::Ignored:
@@ -471,7 +472,7 @@ void reserveMore(std::vector<float>& array, std::size_t count)
     array.reserve(std::max(2 * array.capacity(), array.size() + count));
 }
 
-} // namespace
+}  // namespace
 
 void ObjModel::parseVertexLines(const std::vector<std::string_view>& lines)
 {
@@ -725,8 +726,9 @@ bool ObjModel::parseFace(std::size_t lineNumber)
         vertices.push_back(position[1]);
         vertices.push_back(position[2]);
 
-        const float* normal =
-            reference.written.normal != 0 ? &fileNormals[3 * std::size_t(reference.normal)] : nullptr;
+        const float* normal = reference.written.normal != 0
+                                  ? &fileNormals[3 * std::size_t(reference.normal)]
+                                  : nullptr;
         if (normal != nullptr && isFinite(normal))
         {
             normals.push_back(normal[0]);

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -128,8 +127,7 @@ private:
         {
             return position == b.position && texCoord == b.texCoord && normal == b.normal;
         }
-        template <typename H>
-        friend H AbslHashValue(H h, const Key& k)
+        template <typename H> friend H AbslHashValue(H h, const Key& k)
         {
             return H::combine(std::move(h), k.position, k.texCoord, k.normal);
         }
@@ -157,11 +155,11 @@ struct FaceScratch
     absl::flat_hash_map<std::string, int> materialByName;
     std::size_t materialsIndexed = 0;
 
-    std::vector<ResolvedReference> references;   // those that were read, in order
-    std::vector<std::uint32_t> corners;          // vertex numbers, then the fan's triangles
-    std::vector<std::uint32_t> pendingNormals;   // vertex, triangle: pairs awaiting a normal,
-                                                 // for the faces of one batch of lines
-    bool anyTexCoord = false;                    // some vertex of this read has a texture
-                                                 // coordinate, so every vertex gets one
+    std::vector<ResolvedReference> references;  // those that were read, in order
+    std::vector<std::uint32_t> corners;         // vertex numbers, then the fan's triangles
+    std::vector<std::uint32_t> pendingNormals;  // vertex, triangle: pairs awaiting a normal,
+                                                // for the faces of one batch of lines
+    bool anyTexCoord = false;                   // some vertex of this read has a texture
+                                                // coordinate, so every vertex gets one
     void clear();
 };

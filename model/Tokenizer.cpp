@@ -3,7 +3,10 @@
 
 const std::string WHITESPACE = " \t\v\n\r\f";
 
-Tokenizer::Tokenizer() : delimiters(WHITESPACE) {}
+Tokenizer::Tokenizer()
+    : delimiters(WHITESPACE)
+{
+}
 
 Tokenizer::Tokenizer(std::string_view source_, std::string_view delimiters_)
     : source(source_)

@@ -3,11 +3,10 @@
 // Usage: read_obj [--tinyobj] FILE.obj
 #include "model/ObjModel.h"
 
-#include <tiny_obj_loader.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tiny_obj_loader.h>
 #include <vector>
 
 int main(int argc, char** argv)

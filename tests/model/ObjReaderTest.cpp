@@ -54,7 +54,7 @@ std::vector<std::string> groupTexts(const ObjModel& model)
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Geometry
@@ -93,8 +93,7 @@ TEST(ObjReader, PolygonFanOrder)
 {
     Reader r;
     ASSERT_TRUE(r.read(std::string(SQUARE) + "v 2 2 2\nf 1 2 3 4 5 6\n"));
-    EXPECT_EQ(r.model.indices,
-              (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 3, 4, 0, 4, 5, 0}));
+    EXPECT_EQ(r.model.indices, (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 3, 4, 0, 4, 5, 0}));
     expectConsistent(r.model);
 }
 
@@ -237,8 +236,8 @@ TEST(ObjReader, LoneCarriageReturnStaysPartOfTheLine)
     Reader r;
     ASSERT_TRUE(r.read(std::string(SQUARE) + "v 7 8 9\rjunk\nf 1 2 -1\nf 1 2 3\nf 1 2 3\r"));
     EXPECT_EQ(r.model.vertices.size() / 3, 5u);  // 1, 2, -1, 3 and "3\r"
-    EXPECT_EQ(r.model.vertices[8], 9.0f);         // z of "v 7 8 9\rjunk"
-    EXPECT_EQ(r.model.vertices[12], 1.0f);        // "3\r" is position 3 all the same
+    EXPECT_EQ(r.model.vertices[8], 9.0f);        // z of "v 7 8 9\rjunk"
+    EXPECT_EQ(r.model.vertices[12], 1.0f);       // "3\r" is position 3 all the same
     expectConsistent(r.model);
 }
 
@@ -317,27 +316,36 @@ TEST(ObjReader, GroupsAndMaterialSelections)
     };
     const Case cases[] = {
         {"faces before any g", "f 1 2 3\nf 1 3 4\n", {"ObjModel_default_group::0+6"}},
-        {"usemtl splits a group", "g cube\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
+        {"usemtl splits a group",
+         "g cube\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
          {"cube:red:0+3", "blue:blue:3+3"}},
         {"material reaches back to the group's first faces",
-         "g a\nf 1 2 3\nusemtl red\nf 1 3 4\n", {"a:red:0+6"}},
+         "g a\nf 1 2 3\nusemtl red\nf 1 3 4\n",
+         {"a:red:0+6"}},
         {"material before g, assigned once",
-         "usemtl red\ng a\nf 1 2 3\ng b\nf 1 3 4\n", {"a:red:0+3", "b::3+3"}},
+         "usemtl red\ng a\nf 1 2 3\ng b\nf 1 3 4\n",
+         {"a:red:0+3", "b::3+3"}},
         {"g after a split takes the splitting material",
          "g a\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\ng c\nf 2 3 4\n",
          {"a:red:0+3", "blue:blue:3+3", "c:blue:6+3"}},
         {"same material again changes nothing",
-         "g a\nusemtl red\nf 1 2 3\nusemtl red\nf 1 3 4\n", {"a:red:0+6"}},
-        {"unknown material is ignored", "g a\nusemtl red\nf 1 2 3\nusemtl green\nf 1 3 4\n",
+         "g a\nusemtl red\nf 1 2 3\nusemtl red\nf 1 3 4\n",
          {"a:red:0+6"}},
-        {"material on the default group", "usemtl blue\nf 1 2 3\n",
+        {"unknown material is ignored",
+         "g a\nusemtl red\nf 1 2 3\nusemtl green\nf 1 3 4\n",
+         {"a:red:0+6"}},
+        {"material on the default group",
+         "usemtl blue\nf 1 2 3\n",
          {"ObjModel_default_group:blue:0+3"}},
-        {"empty groups vanish", "g a\ng b\nf 1 2 3\ng c\nusemtl red\nusemtl blue\ng d\n",
+        {"empty groups vanish",
+         "g a\ng b\nf 1 2 3\ng c\nusemtl red\nusemtl blue\ng d\n",
          {"b::0+3"}},
-        {"lone g is a blank line, g and a space an empty name", "g\nf 1 2 3\ng \nf 1 3 4\n",
+        {"lone g is a blank line, g and a space an empty name",
+         "g\nf 1 2 3\ng \nf 1 3 4\n",
          {"ObjModel_default_group::0+3", "::3+3"}},
         {"only the first word names a group", "g left right\nf 1 2 3\n", {"left::0+3"}},
-        {"group names repeat", "g a\nf 1 2 3\ng b\nf 1 3 4\ng a\nf 2 3 4\n",
+        {"group names repeat",
+         "g a\nf 1 2 3\ng b\nf 1 3 4\ng a\nf 2 3 4\n",
          {"a::0+3", "b::3+3", "a::6+3"}},
     };
     for (const Case& c : cases)
@@ -377,8 +385,7 @@ TEST(ObjReader, MaterialsOfALaterLibraryCanBeSelected)
     ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib a.mtl\ng a\nusemtl blue\nf 1 2 3\n"
                                              "mtllib b.mtl\ng b\nusemtl blue\nf 1 2 3\n"
                                              "g c\nusemtl red\nf 1 2 3\n"));
-    EXPECT_EQ(groupTexts(r.model),
-              (std::vector<std::string>{"a::0+3", "b:blue:3+3", "c:red:6+3"}));
+    EXPECT_EQ(groupTexts(r.model), (std::vector<std::string>{"a::0+3", "b:blue:3+3", "c:red:6+3"}));
     EXPECT_EQ(r.model.findMaterial("red"), 0);
 }
 
@@ -386,8 +393,8 @@ TEST(ObjReader, MissingLibraryStillReadsAndLeavesItsMessage)
 {
     Reader r;
     ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib gone.mtl\nusemtl red\nf 1 2 3\n"));
-    EXPECT_EQ(r.model.errorMessage, "Failed to open a MTL file to read: " + r.folder.path() +
-                                        "gone.mtl");
+    EXPECT_EQ(r.model.errorMessage,
+              "Failed to open a MTL file to read: " + r.folder.path() + "gone.mtl");
     EXPECT_EQ(groupTexts(r.model), (std::vector<std::string>{"ObjModel_default_group::0+3"}));
     EXPECT_TRUE(r.model.materials.empty());
 }
@@ -479,7 +486,8 @@ TEST(ObjReader, AFailedReadLeavesThePreviousModelExactlyAsItWas)
     // The fault is found after a library was read, groups made and vertices created.
     r.writeFile("n.mtl", "newmtl green\n");
     EXPECT_FALSE(r.read(std::string(SQUARE) + "mtllib n.mtl\ng b\nusemtl green\nf 1 2 3\n"
-                                              "f 1 2 99\n", "bad.obj"));
+                                              "f 1 2 99\n",
+                        "bad.obj"));
     EXPECT_EQ(r.model.errorMessage, "Face index out of range in bad.obj line 10: 99");
     before.expectSame(r.model);
     EXPECT_EQ(r.model.interleavedVertices, drawArray);
@@ -555,8 +563,8 @@ TEST(ObjReader, VerticesWithoutTextureCoordinatesGetZeroWhenOthersHaveOne)
     Reader r;
     ASSERT_TRUE(r.read(std::string(SQUARE) + "vt 0.25 0.5\nf 1 2 3\nf 1/1 2/1 4/1\nf 5 2 3\n"));
     // Vertices 1, 2, 3 (none), 1/1, 2/1, 4/1, 5: texture (0, 0) stored flipped as (0, 1).
-    EXPECT_EQ(r.model.texCoords, (std::vector<float>{0, 1, 0, 1, 0, 1, 0.25f, 0.5f, 0.25f, 0.5f,
-                                                     0.25f, 0.5f, 0, 1}));
+    EXPECT_EQ(r.model.texCoords,
+              (std::vector<float>{0, 1, 0, 1, 0, 1, 0.25f, 0.5f, 0.25f, 0.5f, 0.25f, 0.5f, 0, 1}));
 }
 
 TEST(ObjReader, ZeroLengthFileNormalGivesWayToTheFaceNormal)
@@ -651,7 +659,8 @@ TEST(ObjReader, ExportedCubeWithMaterials)
     TempDir folder;
     folder.write("exported_cube.mtl", readFixture("exported_cube.mtl"));
     ObjModel model;
-    ASSERT_TRUE(model.read(folder.write("exported_cube.obj", readFixture("exported_cube.obj")).c_str()));
+    ASSERT_TRUE(
+        model.read(folder.write("exported_cube.obj", readFixture("exported_cube.obj")).c_str()));
     EXPECT_EQ(model.errorMessage, "No Error.");
     EXPECT_EQ(groupTexts(model),
               (std::vector<std::string>{"Cube_Cube.001:Red:0+18", "Blue:Blue:18+18"}));
@@ -671,8 +680,8 @@ TEST(ObjReader, ExportedPolygonsWithNegativeIndices)
     TempDir folder;
     ObjModel model;
     ASSERT_TRUE(model.read(folder.write("m.obj", readFixture("exported_polygons.obj")).c_str()));
-    EXPECT_EQ(model.errorMessage, "Failed to open a MTL file to read: " + folder.path() +
-                                      "polygons.mtl");
+    EXPECT_EQ(model.errorMessage,
+              "Failed to open a MTL file to read: " + folder.path() + "polygons.mtl");
     // A quad, a pentagon and a hexagon, then a triangle strip written as two triangles.
     EXPECT_EQ(model.indices.size() / 3, 2u + 3u + 4u + 2u);
     EXPECT_EQ(groupTexts(model), (std::vector<std::string>{"shapes::0+27", "strip::27+6"}));

@@ -59,8 +59,8 @@ struct ModelSnapshot
         , faceNormalCount(model.faceNormals.size())
     {
         for (const ObjGroup& g : model.groups)
-            groups.push_back(g.name + "|" + g.materialName + "|" +
-                             std::to_string(g.indexOffset) + "|" + std::to_string(g.indexCount));
+            groups.push_back(g.name + "|" + g.materialName + "|" + std::to_string(g.indexOffset) +
+                             "|" + std::to_string(g.indexCount));
         for (const ObjMaterial& m : model.materials)
             materials.push_back(m.name + "|" + m.textureName + "|" + std::to_string(m.diffuse[0]) +
                                 "|" + std::to_string(m.shininess));

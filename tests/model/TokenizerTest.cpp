@@ -42,7 +42,7 @@ std::vector<std::string> splitWithViews(const std::string& source, const std::st
     return tokens;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Tokenizer, NeverYieldsAnEmptyToken)
 {
