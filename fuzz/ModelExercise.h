@@ -178,21 +178,72 @@ inline void exercise(ObjModel& model, const ExerciseHooks& hooks)
 
 // Smoothing and welding keep the invariants and the number of indices; what the writer
 // writes reads back with the same triangles and groups.
+// What every corner (one position in indices) holds: smoothing rebuilds the vertices but
+// keeps each corner's position, welding merges only corners that agree in everything.
+// Values compare as floats compare (welding may merge -0 with 0), a NaN matching a NaN.
+struct CornerValues
+{
+    std::vector<float> positions, normals, texCoords;
+
+    explicit CornerValues(const ObjModel& model)
+    {
+        for (std::uint32_t vertex : model.indices)
+        {
+            const std::size_t v = vertex;
+            positions.insert(positions.end(), &model.vertices[3 * v], &model.vertices[3 * v + 3]);
+            normals.insert(normals.end(), &model.normals[3 * v], &model.normals[3 * v + 3]);
+            if (!model.texCoords.empty())
+                texCoords.insert(texCoords.end(), &model.texCoords[2 * v],
+                                 &model.texCoords[2 * v + 2]);
+        }
+    }
+
+    static bool sameFloats(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
+                return false;
+        return true;
+    }
+    bool samePositions(const CornerValues& b) const { return sameFloats(positions, b.positions); }
+    bool sameValues(const CornerValues& b) const
+    {
+        return samePositions(b) && sameFloats(normals, b.normals) &&
+               sameFloats(texCoords, b.texCoords);
+    }
+};
+
 // The crease angle and the writer's options vary with the input (its size), so that the
 // edges of the angle's range and the transformed, texture-coordinate-less output are reached.
 inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std::size_t variant,
                                const ExerciseHooks& hooks)
 {
     static const float ANGLES[] = {70.0f, 0.0f, 180.0f, -30.0f, 1e30f, NAN, 89.99f, 360.0f};
+    // A model already reported broken is not walked corner by corner.
+    const ExerciseHooks quiet{[](const char*) {}, nullptr};
+    if (!checkInvariants(model, quiet))
+        return;
     const size_t indexCount = model.indices.size();
+    const CornerValues asRead(model);
     model.smoothNormals(ANGLES[variant % 8]);
-    checkInvariants(model, hooks);
-    if (model.indices.size() != indexCount)
-        hooks.fail("smoothing changed the number of indices");
+    if (checkInvariants(model, hooks))
+    {
+        if (model.indices.size() != indexCount)
+            hooks.fail("smoothing changed the number of indices");
+        else if (!CornerValues(model).samePositions(asRead))
+            hooks.fail("smoothing moved a corner");
+    }
+    const CornerValues smoothed(model);
     model.weldVertices();
-    checkInvariants(model, hooks);
-    if (model.indices.size() != indexCount)
-        hooks.fail("welding changed the number of indices");
+    if (checkInvariants(model, hooks))
+    {
+        if (model.indices.size() != indexCount)
+            hooks.fail("welding changed the number of indices");
+        else if (!CornerValues(model).sameValues(smoothed))
+            hooks.fail("welding changed a corner's position, normal or texture coordinate");
+    }
 
     const std::string written = workDir + "out/w.obj";
     Matrix4 transform;
