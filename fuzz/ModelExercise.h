@@ -228,13 +228,12 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
     const size_t indexCount = model.indices.size();
     const CornerValues asRead(model);
     model.smoothNormals(ANGLES[variant % 8]);
-    if (checkInvariants(model, hooks))
-    {
-        if (model.indices.size() != indexCount)
-            hooks.fail("smoothing changed the number of indices");
-        else if (!CornerValues(model).samePositions(asRead))
-            hooks.fail("smoothing moved a corner");
-    }
+    if (!checkInvariants(model, hooks))
+        return;
+    if (model.indices.size() != indexCount)
+        hooks.fail("smoothing changed the number of indices");
+    else if (!CornerValues(model).samePositions(asRead))
+        hooks.fail("smoothing moved a corner");
     const CornerValues smoothed(model);
     model.weldVertices();
     if (checkInvariants(model, hooks))
