@@ -8,19 +8,18 @@
 // on a generated 1M-triangle file, against tinyobjloader only loading the same file.
 #include "app/Edges.h"
 #include "bench/ModelGenerator.h"
+#include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <tiny_obj_loader.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -214,9 +213,7 @@ void BM_EdgeAnalysisPositionPairMap(benchmark::State& state)
 }
 std::string startupModel(std::size_t triangles)
 {
-    const char* folder = std::getenv("OBJ_BENCH_DIR");
-    return generatedModelPath(ModelShape::Exported, triangles,
-                              folder != nullptr ? folder : BENCH_MODEL_DIR);
+    return generatedModelPath(ModelShape::Exported, triangles, benchModelFolder());
 }
 
 // What the viewer does before it opens its window, on a fresh model as at start-up.
@@ -248,20 +245,14 @@ void BM_StartupBeforeWindow(benchmark::State& state)
 void BM_TinyObjLoaderLoadOnly(benchmark::State& state)
 {
     const std::string path = startupModel(static_cast<std::size_t>(state.range(0)));
-    const std::string folder = std::filesystem::path(path).parent_path().string() + "/";
     for (auto _ : state)
     {
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warning, error;
-        if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(),
-                              folder.c_str(), true))
+        const TinyObjLoad load = loadWithTinyObjLoader(path);
+        if (!load.ok)
         {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(load.error.c_str());
             return;
         }
-        benchmark::DoNotOptimize(attrib.vertices.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));

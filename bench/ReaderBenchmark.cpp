@@ -3,6 +3,7 @@
 // thousand, 1 million and 2 million triangles. Files are generated once into
 // OBJ_BENCH_DIR (default: a folder in the build tree) and reused by later runs.
 #include "bench/ModelGenerator.h"
+#include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
 
 #include <benchmark/benchmark.h>
@@ -10,17 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <tiny_obj_loader.h>
 #include <vector>
 
 namespace
 {
-
-std::string modelFolder()
-{
-    const char* folder = std::getenv("OBJ_BENCH_DIR");
-    return folder != nullptr ? folder : BENCH_MODEL_DIR;
-}
 
 void readWithObjModel(benchmark::State& state, const std::string& path)
 {
@@ -41,24 +35,15 @@ void readWithObjModel(benchmark::State& state, const std::string& path)
 
 void readWithTinyObjLoader(benchmark::State& state, const std::string& path)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string() + "/";
     for (auto _ : state)
     {
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warning, error;
-        if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, path.c_str(),
-                              folder.c_str(), true))
+        const TinyObjLoad load = loadWithTinyObjLoader(path);
+        if (!load.ok)
         {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(load.error.c_str());
             return;
         }
-        std::size_t indexCount = 0;
-        for (const tinyobj::shape_t& shape : shapes)
-            indexCount += shape.mesh.indices.size();
-        benchmark::DoNotOptimize(attrib.vertices.data());
-        state.counters["triangles"] = static_cast<double>(indexCount / 3);
+        state.counters["triangles"] = static_cast<double>(load.triangleCount);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
@@ -77,7 +62,7 @@ const bool registered = [] {
         {
             const std::string name =
                 std::string(modelShapeName(shape)) + "/" + std::to_string(size);
-            const std::string folder = modelFolder();
+            const std::string folder = benchModelFolder();
             // Generated lazily, inside the first run of either reader on it.
             auto path = [shape, size, folder] { return generatedModelPath(shape, size, folder); };
             benchmark::RegisterBenchmark(
