@@ -28,6 +28,16 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Advances i past leading blanks and one sign, as atof and stoi skip them; true for a minus.
+bool skipBlanksAndSign(std::string_view text, std::size_t& i)
+{
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
+}
+
 float parseRealWithStrtod(std::string_view text)
 {
     // The copy ends at the view's end; a NUL inside it ends the number as it would end
@@ -125,14 +135,7 @@ const char* tokenEnd(const char* p, const char* end)
 float parseReal(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skipBlanksAndSign(text, i);
     // Only a digit or a point may start the fast path: anything else is inf, nan, a second
     // sign (atof reads "+-1" as 0, from_chars would read "-1") or no number at all.
     if (i >= text.size() || !(isDigit(text[i]) || text[i] == '.'))
@@ -157,14 +160,7 @@ float parseReal(std::string_view text)
 IndexParse parseIndex(std::string_view text, int& value)
 {
     std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skipBlanksAndSign(text, i);
     if (i >= text.size() || !isDigit(text[i]))
         return IndexParse::NotANumber;
     // Magnitudes are collected up to just past INT_MAX + 1 and then stop growing, so that a

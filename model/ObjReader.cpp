@@ -354,9 +354,12 @@ bool ObjModel::read(const char* path)
 
 bool ObjModel::readFile(InputFile& file)
 {
-    const std::string path = directory + fileName;
     LineBatch batch;
     std::string_view chunk;
+    const auto failedToRead = [this] {
+        errorMessage = "Failed to read a OBJ file: " + directory + fileName;
+        return false;
+    };
 
     // First pass: positions, normals and texture coordinates, the face counts, and where
     // the element lines are.
@@ -368,10 +371,7 @@ bool ObjModel::readFile(InputFile& file)
     for (;;)
     {
         if (!file.nextChunk(chunk))
-        {
-            errorMessage = "Failed to read a OBJ file: " + path;
-            return false;
-        }
+            return failedToRead();
         if (chunk.empty())
             break;
         const std::uint64_t chunkOffset = file.chunkOffset();
@@ -425,18 +425,12 @@ bool ObjModel::readFile(InputFile& file)
     for (const ElementRange& range : ranges)
     {
         if (!file.seekRange(range.begin, range.end))
-        {
-            errorMessage = "Failed to read a OBJ file: " + path;
-            return false;
-        }
+            return failedToRead();
         lineNumber = range.firstLine - 1;
         for (;;)
         {
             if (!file.nextChunk(chunk))
-            {
-                errorMessage = "Failed to read a OBJ file: " + path;
-                return false;
-            }
+                return failedToRead();
             if (chunk.empty())
                 break;
             batch.elements.clear();
