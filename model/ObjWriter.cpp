@@ -201,45 +201,34 @@ bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* 
         std::string key;
         bool isNew = false;
 
-        ValueNumbering positionNumbers(vertexCount);
-        for (std::size_t k = 0; k < vertexCount; ++k)
-        {
-            const float* stored = &vertices[3 * k];
-            positionNumbers.number(makeKey(key, stored, 3), isNew);
-            if (!isNew)
-                continue;
-            // The key stays that of the stored position, whatever the transform makes of it.
-            if (transform == nullptr)
+        // One "v" or "vn" line per new key. The key stays that of the stored value, whatever
+        // the matrix makes of it.
+        auto writeVectorBlock = [&](const char* keyword, const std::vector<float>& values,
+                                    const Matrix4* matrix, std::size_t count,
+                                    ValueNumbering& numbers) {
+            for (std::size_t k = 0; k < count; ++k)
             {
-                out << "v ";
-                out.appendKeyAsFields(key);
-                continue;
-            }
-            const Vector3 p = transformPoint(*transform, {stored[0], stored[1], stored[2]});
-            out << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
-        }
-        out << '\n';
-
-        ValueNumbering normalNumbers(withNormals ? vertexCount : 0);
-        if (withNormals)
-        {
-            for (std::size_t k = 0; k < vertexCount; ++k)
-            {
-                const float* stored = &normals[3 * k];
-                normalNumbers.number(makeKey(key, stored, 3), isNew);
+                const float* stored = &values[3 * k];
+                numbers.number(makeKey(key, stored, 3), isNew);
                 if (!isNew)
                     continue;
-                if (transform == nullptr)
+                out << keyword;
+                if (matrix == nullptr)
                 {
-                    out << "vn ";
                     out.appendKeyAsFields(key);
                     continue;
                 }
-                const Vector3 n = transformPoint(normalMatrix, {stored[0], stored[1], stored[2]});
-                out << "vn " << n.x << ' ' << n.y << ' ' << n.z << '\n';
+                const Vector3 v = transformPoint(*matrix, {stored[0], stored[1], stored[2]});
+                out << v.x << ' ' << v.y << ' ' << v.z << '\n';
             }
-        }
-        out << '\n';
+            out << '\n';
+        };
+        ValueNumbering positionNumbers(vertexCount);
+        writeVectorBlock("v ", vertices, transform, vertexCount, positionNumbers);
+        const std::size_t normalCount = withNormals ? vertexCount : 0;
+        ValueNumbering normalNumbers(normalCount);
+        writeVectorBlock("vn ", normals, transform != nullptr ? &normalMatrix : nullptr,
+                         normalCount, normalNumbers);
 
         ValueNumbering texCoordNumbers(withTexCoords ? vertexCount : 0);
         if (withTexCoords)
