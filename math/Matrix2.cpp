@@ -30,9 +30,7 @@ float Matrix2::determinant() const
 Matrix2& Matrix2::invert()
 {
     const float det = determinant();
-    // Written as a test of singularity, not of regularity, so that a NaN determinant
-    // falls through and gives NaN entries rather than the identity.
-    if (std::fabs(det) <= MATRIX_EPSILON)
+    if (isSingular(det, m, 2))
         return identity();
     const float inverseDet = 1.0f / det;
     const float m0 = m[0];

@@ -1,8 +1,8 @@
 // Matrix2: a 2 by 2 single-precision matrix, the block type of Matrix4::invertBlockwise.
 // Layout:  four floats, column-major, m[2 * column + row]: m[0], m[1] are the first column.
 //          Default: the identity.
-// Failure: none reported; invert() of a matrix with |det| at most MATRIX_EPSILON gives the
-//          identity (a NaN determinant is not singular and gives NaN entries).
+// Failure: none reported; invert() of a singular matrix (nearly dependent columns: isSingular
+//          in MatrixConstants.h) gives the identity; a NaN determinant gives NaN entries.
 #pragma once
 
 #include <cassert>

@@ -3,6 +3,7 @@
 
 #include "math/MatrixConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,8 +31,7 @@ float Matrix3::determinant() const
 Matrix3& Matrix3::invert()
 {
     const float det = determinant();
-    // A test of singularity, not of regularity: a NaN determinant gives NaN entries.
-    if (std::fabs(det) <= MATRIX_EPSILON)
+    if (isSingular(det, m, 3))
         return identity();
 
     // The adjugate: element (r, c) is the cofactor of element (c, r).
@@ -50,7 +50,9 @@ Vector3 Matrix3::toEulerAngles() const
 {
     // a(r, c) is m[3c + r]. The matrix rotateZ(roll), then rotateY(yaw), then
     // rotateX(pitch) has first row (cy cz, -cy sz, sy) and third column (sy, -sx cy, cx cy).
-    float yaw = std::asin(m[6]) * RAD_TO_DEG;
+    // Rounding can carry a(0, 2) of a pure rotation just past 1 (ten rotateY(9) give
+    // 1.00000036), where asin would be NaN; clamping keeps a NaN element NaN.
+    float yaw = std::asin(std::clamp(m[6], -1.0f, 1.0f)) * RAD_TO_DEG;
     // asin gives -90..90; a negative a(2, 2) means the forward axis points backwards.
     if (m[8] < 0.0f)
         yaw = (yaw >= 0.0f) ? 180.0f - yaw : -180.0f - yaw;

@@ -1,8 +1,8 @@
 // Matrix3: a 3 by 3 single-precision matrix, the rotation-and-scale block of a Matrix4
 // (Matrix4::rotationPart) and the block that Matrix4::invertAffine inverts.
 // Layout:  nine floats, column-major, m[3 * column + row]. Default: the identity.
-// Failure: none reported; invert() of a matrix with |det| at most MATRIX_EPSILON gives the
-//          identity (a NaN determinant is not singular and gives NaN entries).
+// Failure: none reported; invert() of a singular matrix (nearly dependent columns: isSingular
+//          in MatrixConstants.h) gives the identity; a NaN determinant gives NaN entries.
 #pragma once
 
 #include "math/Vector3.h"
@@ -39,6 +39,6 @@ public:
     float determinant() const;  // expansion along column 0
     Matrix3& invert();          // adjugate / det, in place; singular gives the identity
     // (pitch, yaw, roll) in degrees, read as Matrix4::toEulerAngles reads its upper-left
-    // 3 by 3; no argument is clamped, so |m[6]| > 1 gives a NaN yaw.
+    // 3 by 3; m[6] is clamped to [-1, 1] before asin, so rounding past 1 gives no NaN yaw.
     Vector3 toEulerAngles() const;
 };

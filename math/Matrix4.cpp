@@ -310,12 +310,16 @@ Matrix4& Matrix4::invertBlockwise()
     const Matrix2 r(m[2], m[3], m[6], m[7]);
     const Matrix2 s(m[10], m[11], m[14], m[15]);
 
-    p.invert();  // a singular P becomes the identity and the result is not an inverse
+    // The blocks need a regular P, which a regular matrix need not have ([0 I; I I]): the
+    // general inverse then decides, and it also judges a singular complement.
+    if (isSingular(p.determinant(), p.m, 2))
+        return invertByCofactors();
+    p.invert();
     const Matrix2 pq = p * q;
     const Matrix2 rp = r * p;
     const Matrix2 schur = s - rp * q;
-    if (std::fabs(schur.determinant()) <= MATRIX_EPSILON)
-        return identity();
+    if (isSingular(schur.determinant(), schur.m, 2))
+        return invertByCofactors();
     Matrix2 sInverse = schur;
     sInverse.invert();
 
@@ -350,8 +354,7 @@ Matrix4& Matrix4::invertByCofactors()
             minors[4 * column + row] = minorWithout(m, row, column);
 
     const float det = determinantOf(m, minors);
-    // A test of singularity, not of regularity: a NaN determinant gives NaN entries.
-    if (std::fabs(det) <= MATRIX_EPSILON)
+    if (isSingular(det, m, 4))
         return identity();
 
     // Element (r, c) of the inverse is the cofactor of element (c, r) over det.

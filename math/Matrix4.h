@@ -3,8 +3,9 @@
 //          m[13], m[14], and get() goes to glLoadMatrixf as it is. Default: the identity.
 // Order:   every transform multiplies onto the left, so a chain applies to a point in
 //          call order: m.translate(t).rotateX(30) moves, then turns.
-// Units:   angles in degrees. Failure: none reported; a singular matrix (|det| at most
-//          MATRIX_EPSILON) inverts to the identity, a look-at target at the eye gives NaN.
+// Units:   angles in degrees. Failure: none reported; a singular matrix (columns nearly
+//          dependent, see isSingular) inverts to the identity, a look-at target at the eye
+//          gives NaN.
 // Floats:  each angle becomes radians by one float product with DEG_TO_RAD and gets one
 //          float sine and cosine; the arithmetic keeps a fixed order, so results are the
 //          same bit for bit from build to build.
@@ -63,23 +64,24 @@ public:
     static float minorDeterminant(float m0, float m1, float m2, float m3, float m4, float m5,
                                   float m6, float m7, float m8);
 
-    // Inverses, in place. Singular means |det| <= MATRIX_EPSILON; a NaN determinant is not
-    // singular and gives NaN entries. invert() takes invertAffine when the bottom row is
-    // exactly (0, 0, 0, 1) and invertByCofactors otherwise.
+    // Inverses, in place. Singular means |det| at most MATRIX_EPSILON times the product of
+    // the column lengths (isSingular), so a small scale is no singularity; a NaN determinant
+    // is not singular and gives NaN entries. invert() takes invertAffine when the bottom row
+    // is exactly (0, 0, 0, 1) and invertByCofactors otherwise.
     Matrix4& invert();
     Matrix4& invertRigid();  // rotation plus translation only; no singularity test
     // Bottom row (0, 0, 0, 1) assumed and kept. A singular 3 by 3 block becomes the identity,
     // which leaves the negated translation.
     Matrix4& invertAffine();
-    // By 2 by 2 blocks [P Q; R S]: a singular P is taken as the identity (the result is then
-    // no inverse), and a singular S - R P^-1 Q turns the whole matrix into the identity.
+    // By 2 by 2 blocks [P Q; R S]. Where P or S - R P^-1 Q is singular the blocks give no
+    // inverse and invertByCofactors gives the result (the identity if the matrix is singular).
     Matrix4& invertBlockwise();
     Matrix4& invertByCofactors();  // adjugate / det; singular gives the identity
 
     Matrix3 rotationPart() const;  // the upper-left 3 by 3
     // (pitch, yaw, roll) in degrees: undoes rotateZ(roll), rotateY(yaw), rotateX(pitch) for
     // yaw and pitch in (-90, 90) and roll not near +-90. Where |a(0, 0)| < MATRIX_EPSILON
-    // (yaw or roll near +-90) roll is taken as 0; nothing is clamped: |m[8]| > 1 gives NaN.
+    // (yaw or roll near +-90) roll is taken as 0; m[8] is clamped to [-1, 1] before asin.
     Vector3 toEulerAngles() const;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,20 +90,15 @@ TEST(Matrix4Inverse, SingularMatricesBecomeTheIdentity)
     const Matrix4 equalColumns = matrixOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 5, 6, 7, 8});
     // [I I; I I]: P is regular, S~ = I - I I^-1 I = 0.
     const Matrix4 singularSchur = matrixOf({1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1});
-    // [0 I; I I] is regular, but P = 0 becomes the identity, and then S~ = I - I = 0.
-    const Matrix4 singularP = matrixOf({0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1});
     Matrix4 zero;
     zero.scale(0);
     zero.m[15] = 0;
-    Matrix4 tiny;  // determinant 1e-6 in every method's arithmetic
-    tiny.scale(0.01f, 0.01f, 0.01f);
     const Case cases[] = {
         {"cofactors, two equal columns", equalColumns, &Matrix4::invertByCofactors},
         {"cofactors, zero matrix", zero, &Matrix4::invertByCofactors},
-        {"cofactors, determinant 1e-6", tiny, &Matrix4::invertByCofactors},
         {"blockwise, two equal columns", equalColumns, &Matrix4::invertBlockwise},
         {"blockwise, singular S~", singularSchur, &Matrix4::invertBlockwise},
-        {"blockwise, singular P and then S~", singularP, &Matrix4::invertBlockwise},
+        {"blockwise, zero matrix (singular P)", zero, &Matrix4::invertBlockwise},
         {"invert, two equal columns", equalColumns, &Matrix4::invert},
     };
     for (const Case& c : cases)
@@ -111,27 +107,172 @@ TEST(Matrix4Inverse, SingularMatricesBecomeTheIdentity)
         Matrix4 a = c.matrix;
         expectMatrixEq((a.*c.inverse)(), IDENTITY);
     }
-    // The cofactor method inverts that [0 I; I I] all the same.
-    expectInverts(singularP, &Matrix4::invertByCofactors);
 }
 
-TEST(Matrix4Inverse, SingularityThresholdIsInclusive)
+TEST(Matrix4Inverse, BlockwiseWithASingularPTakesTheGeneralInverse)
 {
-    // diag(d, 1, 1, 1): the determinant is d exactly, in every method.
-    const float justAbove = std::nextafter(MATRIX_EPSILON, 1.0f);
-    for (Inverse inverse : {&Matrix4::invertByCofactors, &Matrix4::invertAffine})
+    // [0 I; I I] is regular, its inverse is [-I I; I 0], but its block P is 0: the blocks
+    // cannot give the inverse, the cofactors do.
+    const Matrix4 zeroP = matrixOf({0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1});
+    const Matrix4 expected = matrixOf({-1, 0, 1, 0, 0, -1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0});
+    for (Inverse inverse : {&Matrix4::invertBlockwise, &Matrix4::invertByCofactors})
     {
-        Matrix4 atThreshold;
-        atThreshold.m[0] = MATRIX_EPSILON;
-        atThreshold.m[12] = 3;
-        Matrix4 above = atThreshold;
-        above.m[0] = justAbove;
-        (atThreshold.*inverse)();
-        EXPECT_EQ(atThreshold.m[0], 1.0f);
-        (above.*inverse)();
-        EXPECT_EQ(above.m[0], 1.0f / justAbove);
-        EXPECT_FLOAT_EQ(above.m[12], -3.0f / justAbove);
+        Matrix4 a = zeroP;
+        expectMatrixEq((a.*inverse)(), expected);
     }
+    // P with two equal columns, the rest regular: a permutation of the rows of a diagonal.
+    const Matrix4 dependentP = matrixOf({1, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 4, 0, 0});
+    expectInverts(dependentP, &Matrix4::invertBlockwise);
+}
+
+// A symmetric frustum as the viewer builds its projections: m[15] = 0, so the cofactor path.
+Matrix4 perspective(float fovYDegrees, float aspect, float nearZ, float farZ)
+{
+    const float top = nearZ * std::tan(fovYDegrees / 2 * DEG_TO_RAD);
+    Matrix4 a;
+    a.m[0] = nearZ / (top * aspect);
+    a.m[5] = nearZ / top;
+    a.m[10] = -(farZ + nearZ) / (farZ - nearZ);
+    a.m[11] = -1;
+    a.m[14] = -2 * farZ * nearZ / (farZ - nearZ);
+    a.m[15] = 0;
+    return a;
+}
+
+// What the viewer builds is far from singular for every method: the singularity rule never
+// turns one of them into the identity, and the inverse is the arithmetic it always was.
+TEST(Matrix4Inverse, TheViewersMatricesInvert)
+{
+    struct Case
+    {
+        const char* what;
+        Matrix4 matrix;
+    };
+    Matrix4 insetView;
+    insetView.translate(2, 3, 0).rotateY(-35).rotateX(30).translate(0, 0, -15);
+    Matrix4 cameraView;  // a pose with pitch, yaw and roll, 20 units out
+    cameraView.translate(-3, 4, -20).rotateZ(25).rotateY(-40).rotateX(30);
+    Matrix4 turned;
+    turned.rotateX(90).rotateY(-90).rotateZ(180);
+    Matrix4 moved;
+    moved.translate(0.5f, -250, 1000);
+    const Matrix4 fullWindow = perspective(100, 1.5f, 1, 1000);
+    const Matrix4 inset = perspective(60, 1.6f, 1, 1000);
+    const Case cases[] = {
+        {"inset view", insetView},
+        {"camera view", cameraView},
+        {"quarter turns", turned},
+        {"translation", moved},
+        {"full-window projection", fullWindow},
+        {"inset projection", inset},
+        {"inset projection times view", inset * insetView},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool affine = c.matrix.m[15] == 1;
+        for (Inverse inverse : {&Matrix4::invert, &Matrix4::invertByCofactors,
+                                &Matrix4::invertBlockwise, &Matrix4::invertAffine})
+        {
+            if (inverse == &Matrix4::invertAffine && !affine)
+                continue;
+            Matrix4 a = c.matrix;
+            (a.*inverse)();
+            // Translations up to 1000 enter the product: a few float steps of 1000.
+            expectMatrixNear(c.matrix * a, IDENTITY, 1e-4f);
+        }
+    }
+}
+
+// A small determinant of its own is no singularity: the scale of a model in metres drawn in
+// centimetres, or one axis squashed, inverts like any other transform.
+TEST(Matrix4Inverse, SmallScalesInvert)
+{
+    struct Case
+    {
+        const char* what;
+        Matrix4 matrix;
+    };
+    Matrix4 uniform;  // determinant 8e-6 in the 3 by 3 block, 8e-6 in the whole
+    uniform.scale(0.02f);
+    Matrix4 moved = uniform;
+    moved.translate(5, -3, 2);
+    Matrix4 tiny;  // determinant 1e-12 in the block
+    tiny.scale(1e-4f).rotateX(30).rotateZ(-70);
+    Matrix4 squashed;  // diag(1e-5, 1, 1, 1): once exactly the old absolute threshold
+    squashed.scale(MATRIX_EPSILON, 1, 1);
+    Matrix4 projective = moved;  // the cofactor path
+    projective.m[11] = 0.25f;
+    const Case cases[] = {
+        {"uniform scale 0.02", uniform},
+        {"scale 0.02 and a translation", moved},
+        {"scale 1e-4 and turns", tiny},
+        {"one axis scaled by 1e-5", squashed},
+        {"scale 0.02, translation and a projective row", projective},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Matrix4 expected = c.matrix;
+        expected.invertByCofactors();
+        EXPECT_NE(expected.m[0], 1.0f) << "judged singular";
+        expectMatrixNear(c.matrix * expected, IDENTITY, INVERSE_TOLERANCE);
+        float largest = 0;
+        for (float element : expected.m)
+            largest = std::max(largest, std::fabs(element));
+        for (Inverse inverse :
+             {&Matrix4::invert, &Matrix4::invertAffine, &Matrix4::invertBlockwise})
+        {
+            if (inverse == &Matrix4::invertAffine && c.matrix.m[11] != 0)
+                continue;  // not affine
+            Matrix4 a = c.matrix;
+            (a.*inverse)();
+            expectMatrixNear(a, expected, 1e-5f * largest);
+        }
+    }
+    // The inverse of a uniform scale by 0.02 is the scale by 50, to the float step.
+    Matrix4 a = uniform;
+    a.invert();
+    EXPECT_FLOAT_EQ(a.m[0], 50);
+    EXPECT_FLOAT_EQ(a.m[10], 50);
+}
+
+// Singular means nearly dependent columns: |det| at most MATRIX_EPSILON times the product of
+// the column lengths, whatever the scale. Columns (1, 0), (1, r) in the upper-left corner of
+// an identity: the determinant is r exactly, the lengths' product just above 1.
+TEST(Matrix4Inverse, SingularityIsJudgedAgainstTheColumnLengths)
+{
+    struct Case
+    {
+        const char* what;
+        float scale, r;
+        bool singular;
+    };
+    const Case cases[] = {
+        {"r at the threshold", 1, MATRIX_EPSILON, true},
+        {"r one float step above", 1, std::nextafter(MATRIX_EPSILON, 1.0f), false},
+        {"r half the threshold, all scaled by 0.01", 0.01f, MATRIX_EPSILON / 2, true},
+        {"r twice the threshold, all scaled by 0.01", 0.01f, MATRIX_EPSILON * 2, false},
+        {"r twice the threshold, all scaled by 100", 100, MATRIX_EPSILON * 2, false},
+    };
+    for (const Case& c : cases)
+        for (Inverse inverse : {&Matrix4::invertByCofactors, &Matrix4::invertAffine,
+                                &Matrix4::invertBlockwise, &Matrix4::invert})
+        {
+            SCOPED_TRACE(c.what);
+            Matrix4 a;
+            a.m[4] = 1;
+            a.m[5] = c.r;
+            a.scale(c.scale);
+            if (inverse != &Matrix4::invertAffine)
+                a.m[15] = c.scale;
+            const Matrix4 original = a;
+            (a.*inverse)();
+            if (c.singular)
+                expectMatrixEq(a, IDENTITY);
+            else
+                expectMatrixNear(original * a, IDENTITY, 1e-5f);
+        }
 }
 
 TEST(Matrix4Inverse, AffineWithASingularBlockKeepsTheNegatedTranslation)
@@ -165,8 +306,9 @@ TEST(Matrix4Inverse, InvertTakesTheAffinePathOnlyForBottomRowExactly0001)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        // Two zero columns in the block: singular whatever the bottom row holds.
         Matrix4 a;
-        a.scale(0, 1, 1).translate(1, 2, 3);
+        a.scale(0, 0, 1).translate(1, 2, 3);
         a.m[c.element] = c.value;
         a.invert();
         Matrix4 expected;
@@ -254,9 +396,24 @@ TEST(Matrix4, EulerAnglesEdgeCases)
     EXPECT_EQ(angles.z, 0.0f);
     EXPECT_NEAR(angles.x, 90, 1e-4f);
 
-    // No clamping: asin of 1.5 is NaN.
+    // Ten turns of 9 degrees: rounding puts a(0, 2) just past 1, and asin of that would be
+    // NaN; clamped, it reads as the 90 degrees it is.
+    Matrix4 turned;
+    for (int i = 0; i < 10; ++i)
+        turned.rotateY(9);
+    EXPECT_GT(turned.m[8], 1.0f) << "the fixture no longer rounds past 1";
+    angles = turned.toEulerAngles();
+    EXPECT_TRUE(std::isfinite(angles.x) && std::isfinite(angles.z)) << angles;
+    EXPECT_FLOAT_EQ(angles.y, 90);
+    EXPECT_EQ(turned.rotationPart().toEulerAngles(), angles);
+
+    // Any argument past 1 is clamped; a NaN element still gives a NaN yaw.
     Matrix4 stretched;
     stretched.m[8] = 1.5f;
+    EXPECT_FLOAT_EQ(stretched.toEulerAngles().y, 90);
+    stretched.m[8] = -1.5f;
+    EXPECT_FLOAT_EQ(stretched.toEulerAngles().y, -90);
+    stretched.m[8] = NAN_F;
     EXPECT_TRUE(std::isnan(stretched.toEulerAngles().y));
 }
 
@@ -294,9 +451,18 @@ TEST(Matrix3, InvertGivesTheInverseOrTheIdentity)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(singular[i], Matrix3().m[i]) << i;
 
-    Matrix3 tiny(0.01f, 0, 0, 0, 0.01f, 0, 0, 0, 0.01f);  // determinant 1e-6
+    // Determinant 1e-6, but orthogonal columns: a scale, which inverts.
+    Matrix3 tiny(0.01f, 0, 0, 0, 0.01f, 0, 0, 0, 0.01f);
     tiny.invert();
-    EXPECT_EQ(tiny[0], 1.0f);
+    EXPECT_FLOAT_EQ(tiny[0], 100);
+    EXPECT_FLOAT_EQ(tiny[8], 100);
+    EXPECT_EQ(tiny[1], 0.0f);
+
+    // Columns (1, 0, 0), (1, 1e-5, 0), (0, 0, 1): nearly dependent, the identity.
+    Matrix3 flat(1, 0, 0, 1, MATRIX_EPSILON, 0, 0, 0, 1);
+    flat.invert();
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(flat[i], Matrix3().m[i]) << i;
 
     Matrix3 nan(1, 0, 0, 0, NAN_F, 0, 0, 0, 1);
     nan.invert();
@@ -332,13 +498,16 @@ TEST(Matrix2, Invert)
         const char* what;
         Matrix2 matrix, inverse;
     };
+    // Singular: |det| at most MATRIX_EPSILON times the product of the column lengths.
     const float justAbove = std::nextafter(MATRIX_EPSILON, 1.0f);
     const Case cases[] = {
         {"integer", {1, 2, 3, 4}, {-2, 1, 1.5f, -0.5f}},
-        {"determinant 1e-6", {0.001f, 0, 0, 0.001f}, {}},
-        {"determinant -1e-6", {0.001f, 0, 0, -0.001f}, {}},
-        {"determinant exactly the threshold", {MATRIX_EPSILON, 0, 0, 1}, {}},
-        {"just above the threshold", {justAbove, 0, 0, 1}, {1 / justAbove, 0, 0, 1}},
+        {"scale 1/1024, determinant under 1e-6", {0x1p-10f, 0, 0, 0x1p-10f}, {1024, 0, 0, 1024}},
+        {"mirror, determinant -1/4", {0.5f, 0, 0, -0.5f}, {2, 0, 0, -2}},
+        {"columns (1, 0), (1, 1e-5)", {1, 0, 1, MATRIX_EPSILON}, {}},
+        {"columns (1, 0), (1, just above 1e-5)",
+         {1, 0, 1, justAbove},
+         {1, 0, -1 / justAbove, 1 / justAbove}},
         {"zero", {0, 0, 0, 0}, {}},
     };
     for (const Case& c : cases)
