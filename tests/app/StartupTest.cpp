@@ -2,31 +2,16 @@
 // output on standard output and the reader's complaints on standard error.
 #include "app/AppState.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
-// Runs the rest of a test in another working folder: the viewer reads camera.obj from it.
-class WorkingFolder
-{
-public:
-    explicit WorkingFolder(const std::string& path)
-        : previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(path);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(previous); }
-
-private:
-    std::filesystem::path previous;
-};
-
 struct StartupOutput
 {
     std::string out, err;

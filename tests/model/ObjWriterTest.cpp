@@ -2,6 +2,7 @@
 // transform, the library path, and every way the call can fail.
 #include "model/ObjModel.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,23 +80,6 @@ bool hasCtimeForm(const std::string& line)
     }
     return true;
 }
-
-// Runs write in the folder's own directory, for paths without a directory part.
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(const std::string& path)
-        : previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(path);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(previous); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    std::filesystem::path previous;
-};
 }  // namespace
 
 TEST(ObjWriter, WritesTheModelAndItsLibrary)
@@ -314,7 +298,7 @@ TEST(ObjWriter, LibraryPathReplacesTheLastExtensionOfTheWholePath)
         TempDir folder;
         std::filesystem::create_directories(folder.path() + "out");
         std::filesystem::create_directories(folder.path() + "a.b");
-        const WorkingDirectory inFolder(folder.path());
+        const WorkingFolder inFolder(folder.path());
         ObjModel model;
         buildTwoTriangles(model);
         ASSERT_TRUE(model.write(c.fileName));
@@ -568,7 +552,7 @@ TEST(ObjWriter, ReadingBackGivesTheSameTrianglesGroupsAndMaterials)
         TempDir folder;
         // The library is named with the path as written and looked for beside the file,
         // so the file is written by its bare name.
-        const WorkingDirectory inFolder(folder.path());
+        const WorkingFolder inFolder(folder.path());
         ObjModel model;
         buildThreeGroups(model);
         ASSERT_TRUE(model.write("model.obj", c.writeTexCoords, c.transform));
