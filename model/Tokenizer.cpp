@@ -34,16 +34,15 @@ void Tokenizer::setDelimiters(std::string_view delimiters_)
     position = 0;
 }
 
+// Each call scans with a ViewTokenizer from the stored position and keeps where it stopped;
+// an empty source returns at once and leaves token as it was.
 std::string Tokenizer::next()
 {
     if (source.empty())
         return std::string();
-    token.clear();
-    skipDelimiters();
-    const std::size_t begin = position;
-    while (position < source.size() && !isDelimiter(source[position]))
-        ++position;
-    token.assign(source, begin, position - begin);
+    ViewTokenizer scan(source, delimiters, position);
+    token.assign(scan.next());
+    position = scan.offset();
     return token;
 }
 
@@ -51,14 +50,9 @@ std::string Tokenizer::rest()
 {
     if (source.empty())
         return std::string();
-    skipDelimiters();
-    if (position >= source.size())
-    {
-        token.clear();
-        return std::string();
-    }
-    token.assign(source, position, std::string::npos);
-    position = source.size();
+    ViewTokenizer scan(source, delimiters, position);
+    token.assign(scan.rest());
+    position = scan.offset();
     return token;
 }
 
@@ -72,11 +66,12 @@ std::vector<std::string> Tokenizer::split()
 
 void Tokenizer::skipDelimiters()
 {
-    while (position < source.size() && isDelimiter(source[position]))
-        ++position;
+    ViewTokenizer scan(source, delimiters, position);
+    scan.skipDelimiters();
+    position = scan.offset();
 }
 
 bool Tokenizer::isDelimiter(char c) const
 {
-    return delimiters.find(c) != std::string::npos;
+    return ViewTokenizer(source, delimiters).isDelimiter(c);
 }

@@ -2,8 +2,9 @@
 // source text. Leading, repeated and trailing delimiters never give an empty token, so an
 // empty result always means that no token is left. The OBJ reader splits lines at spaces
 // and references at "/", the MTL reader splits at WHITESPACE.
-// ViewTokenizer is the same scan over a text it does not own (no copies), for the reader's
-// hot path; its tokens are views into that text and live as long as it does.
+// ViewTokenizer is the scan itself, over a text it does not own (no copies), for the reader's
+// hot path; its tokens are views into that text and live as long as it does. Tokenizer keeps
+// its own copy of the source and hands out strings, and scans with ViewTokenizer.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +42,11 @@ private:
 class ViewTokenizer
 {
 public:
-    ViewTokenizer(std::string_view source_, std::string_view delimiters_)
+    // The scan starts at the given offset into the source.
+    ViewTokenizer(std::string_view source_, std::string_view delimiters_, std::size_t position_ = 0)
         : source(source_)
         , delimiters(delimiters_)
+        , position(position_)
     {
     }
 
@@ -81,6 +84,7 @@ public:
     }
 
     bool atEnd() const { return position >= source.size(); }
+    std::size_t offset() const { return position; }  // where the next scan starts
 
 private:
     // next() for a single delimiter, which the OBJ reader's spaces and slashes are: the
