@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Memory hygiene under valgrind's memcheck: the unit tests that need no display, and the
-# viewer's start-up path (read, summary, edge analysis: tests/app startup_check) on the sample
+# viewer's start-up path (read, summary, edge analysis: tools/startup_check) on the sample
 # model and on every hostile file as camera.obj. Any invalid access, use of an uninitialised
 # value or leak (definite, indirect or possible) fails the run. Builds without sanitizers,
 # which valgrind cannot run beside, in build/reliability-memcheck. Installs nothing
@@ -54,13 +54,13 @@ start_on() {
     mkdir "$folder/run/folder.mtl"
     mkfifo "$folder/run/pipe.mtl"
     ln -s locked.mtl "$folder/run/locked.mtl"
-    run "start-up on $what" "$build/tests/app/startup_check" "$folder/run"
+    run "start-up on $what" "$build/tools/startup_check" "$folder/run"
 }
 start_on "sample/camera.obj" "$root/sample/camera.obj" "$root"/sample/*.mtl
 for model in "$root"/tests/hostile/*.obj; do
     start_on "tests/hostile/$(basename "$model")" "$model" "$root"/tests/hostile/*.mtl
 done
-run "start-up without camera.obj" "$build/tests/app/startup_check" "$folder"
+run "start-up without camera.obj" "$build/tools/startup_check" "$folder"
 
 if [[ $failures -ne 0 ]]; then
     echo "memcheck: $failures run(s) with errors" >&2
