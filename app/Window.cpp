@@ -3,7 +3,7 @@
 #include "app/Window.h"
 
 #include "app/AppState.h"
-#include "app/Camera.h"
+#include "app/Input.h"
 #include "app/Scene.h"
 
 #include <GL/glut.h>

@@ -1,7 +1,6 @@
 // libFuzzer target for the OBJ and MTL readers and for everything a loaded model offers,
 // the viewer's edge analysis included. The input format and the checks are those of
 // fuzz/ModelExercise.h; a broken check aborts, so that libFuzzer keeps the input.
-#include "app/Camera.h"
 #include "app/Edges.h"
 #include "fuzz/ModelExercise.h"
 
@@ -101,10 +100,6 @@ void analyseEdges(ObjModel& model, std::ostream& discard)
 }
 
 }  // namespace
-
-// The edge analysis links the viewer's camera rules, whose d key calls this; the real one
-// needs a GL context and is never reached here.
-void applyDrawMode(int) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

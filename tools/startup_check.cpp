@@ -5,14 +5,9 @@
 // and on hostile files, where a window and a GL driver would only add noise.
 // Usage: startup_check [FOLDER]   (the folder that holds camera.obj; default: the current one)
 #include "app/AppState.h"
-#include "app/Camera.h"
 
 #include <cstdio>
 #include <unistd.h>
-
-// The d key's GL state is never touched on the start-up path; the real one lives with the
-// GL code, which this program does not link.
-void applyDrawMode(int) {}
 
 int main(int argc, char** argv)
 {

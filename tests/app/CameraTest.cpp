@@ -1,26 +1,12 @@
-// The camera rules on the process-wide state, without a window: pointer to yaw and pitch,
-// shifting, moving forward, roll, reset, the drawing-mode cycle and the two matrices.
-#include "app/Camera.h"
-
-#include "app/AppState.h"
-
-#include <GL/freeglut_std.h>
-#include <gtest/gtest.h>
-
-#include <vector>
-
-// The d key's GL state needs a window; here it only records what was asked for.
-static std::vector<int> appliedDrawModes;
-void applyDrawMode(int mode)
-{
-    appliedDrawModes.push_back(mode);
-}
+// The camera rules on the process-wide state: its axes, shifting, moving forward and the two
+// matrices. No window and no OpenGL.
+#include "tests/app/CameraFixture.h"
 
 namespace
 {
 Vector3 forward()
 {
-    return -Vector3(viewMatrix[2], viewMatrix[6], viewMatrix[10]);
+    return cameraAxes().forward();
 }
 
 // The model matrix's -Z axis: where the model in the inset looks.
@@ -29,149 +15,15 @@ Vector3 modelForward()
     return -Vector3(cameraModelMatrix[8], cameraModelMatrix[9], cameraModelMatrix[10]);
 }
 
-void expectVectorNear(const Vector3& actual, const Vector3& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-// Exact where the arithmetic is exact: the steps are one float operation each.
-void expectVectorEq(const Vector3& actual, const Vector3& expected)
-{
-    EXPECT_FLOAT_EQ(actual.x, expected.x);
-    EXPECT_FLOAT_EQ(actual.y, expected.y);
-    EXPECT_FLOAT_EQ(actual.z, expected.z);
-}
-
-class Camera : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        windowWidth = 1200;
-        windowHeight = 800;
-        mouseX = mouseY = 0;
-        drawMode = 0;
-        appliedDrawModes.clear();
-        resetCamera();
-    }
-};
-
-TEST_F(Camera, PointerSetsYawAndPitchFromTheWindowCentre)
-{
-    struct Case
-    {
-        int x, y;
-        float yaw, pitch;
-    };
-    const Case cases[] = {
-        {600, 400, 0.0f, 0.0f},
-        {0, 0, 60.0f, -40.0f},
-        {1199, 799, -59.9f, 39.9f},
-        {700, 300, -10.0f, -10.0f},
-    };
-    cameraAngle.z = 7;  // the pointer leaves roll alone
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "pointer " << c.x << ", " << c.y);
-        onPassiveMotion(c.x, c.y);
-        EXPECT_FLOAT_EQ(cameraAngle.y, c.yaw);
-        EXPECT_FLOAT_EQ(cameraAngle.x, c.pitch);
-        EXPECT_EQ(cameraAngle.z, 7.0f);
-        EXPECT_EQ(mouseX, static_cast<float>(c.x));
-        EXPECT_EQ(mouseY, static_cast<float>(c.y));
-        // The target follows the new view, 10 units ahead.
-        expectVectorNear(cameraTarget, cameraPosition + forward() * 10.0f, 1e-5f);
-    }
-}
-
-TEST_F(Camera, PointerRightOfCentreTurnsTheViewRightAndBelowItTiltsItDown)
-{
-    onPassiveMotion(1200, 400);  // yaw -60
-    EXPECT_GT(forward().x, 0.8f);
-    onPassiveMotion(600, 800);  // pitch 40
-    EXPECT_LT(forward().y, -0.6f);
-}
-
-TEST_F(Camera, ResetPlacesTheEyeTenUnitsUpTheZAxisLookingAtTheOrigin)
-{
-    onPassiveMotion(10, 20);
-    onKeyboard('+', 0, 0);
-    onKeyboard('z', 0, 0);
-    onSpecialKey(GLUT_KEY_LEFT, 0, 0);
-    onKeyboard('r', 0, 0);
-
-    EXPECT_EQ(cameraPosition, Vector3(0, 0, 10));
-    EXPECT_EQ(cameraTarget, Vector3(0, 0, 0));
-    EXPECT_EQ(cameraAngle, Vector3(0, 0, 0));
-    EXPECT_EQ(cameraDistance, 10.0f);
-    EXPECT_EQ(forward(), Vector3(0, 0, -1));
-    EXPECT_EQ(Vector3(viewMatrix[12], viewMatrix[13], viewMatrix[14]), Vector3(0, 0, -10));
-    EXPECT_EQ(Vector3(cameraModelMatrix[12], cameraModelMatrix[13], cameraModelMatrix[14]),
-              Vector3(0, 0, 10));
-    // r does not move the pointer; the next motion sets the angles from it again.
-    EXPECT_EQ(mouseX, 10.0f);
-    onPassiveMotion(0, 0);
-    EXPECT_FLOAT_EQ(cameraAngle.y, 60.0f);
-}
-
-TEST_F(Camera, PlusAndMinusMoveTheEyeAlongTheViewAndKeepTheTargetAhead)
-{
-    struct Case
-    {
-        unsigned char key;
-        float eyeZ;
-    };
-    const Case cases[] = {{'+', 9.9f}, {'=', 9.9f}, {'-', 10.1f}, {'_', 10.1f}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.key);
-        resetCamera();
-        onKeyboard(c.key, 0, 0);
-        expectVectorEq(cameraPosition, Vector3(0, 0, c.eyeZ));
-        expectVectorEq(cameraTarget, Vector3(0, 0, c.eyeZ - 10.0f));
-    }
-}
+using Camera = CameraFixture;
 
 TEST_F(Camera, MovingForwardFollowsATurnedView)
 {
-    onPassiveMotion(1500, 400);  // yaw -90: looking along +x
+    cameraAngle.y = -90;  // looking along +x
+    updateCameraMatrices();
     moveCameraForward(2);
     expectVectorNear(cameraPosition, Vector3(2, 0, 10), 1e-5f);
     expectVectorNear(cameraTarget, Vector3(12, 0, 10), 1e-5f);
-}
-
-TEST_F(Camera, ArrowsShiftTheEyeInTheCameraPlaneAndTheTargetWithIt)
-{
-    struct Case
-    {
-        const char* what;
-        int key;
-        Vector3 eye;
-    };
-    const Case cases[] = {
-        {"left", GLUT_KEY_LEFT, {-0.1f, 0, 10}},
-        {"up", GLUT_KEY_UP, {0, 0.1f, 10}},
-        {"right", GLUT_KEY_RIGHT, {0.1f, 0, 10}},
-        {"down", GLUT_KEY_DOWN, {0, -0.1f, 10}},
-        {"F1 moves nothing", GLUT_KEY_F1, {0, 0, 10}},
-        {"page up moves nothing", GLUT_KEY_PAGE_UP, {0, 0, 10}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        resetCamera();
-        const Matrix4 viewBefore = viewMatrix;
-        onSpecialKey(c.key, 0, 0);
-        expectVectorEq(cameraPosition, c.eye);
-        expectVectorEq(cameraTarget, c.eye - Vector3(0, 0, 10));
-        if (c.eye == Vector3(0, 0, 10))
-        {
-            for (int k = 0; k < 16; ++k)
-                EXPECT_EQ(viewMatrix[k], viewBefore[k]) << "entry " << k;
-        }
-    }
 }
 
 TEST_F(Camera, ShiftingARolledCameraMovesAlongItsOwnAxes)
@@ -182,50 +34,6 @@ TEST_F(Camera, ShiftingARolledCameraMovesAlongItsOwnAxes)
     expectVectorNear(cameraPosition, Vector3(1, 0, 10), 1e-6f);
     shiftCamera(1, 0);
     expectVectorNear(cameraPosition, Vector3(1, 1, 10), 1e-6f);
-}
-
-TEST_F(Camera, ZAndXRollByOneDegreeAndNeverWrap)
-{
-    for (int i = 0; i < 400; ++i)
-        onKeyboard(i % 2 ? 'z' : 'Z', 0, 0);
-    EXPECT_EQ(cameraAngle.z, 400.0f);
-    onKeyboard('x', 0, 0);
-    onKeyboard('X', 0, 0);
-    EXPECT_EQ(cameraAngle.z, 398.0f);
-    // Roll turns the view about the line of sight: forward stays, up turns.
-    expectVectorNear(forward(), Vector3(0, 0, -1), 1e-6f);
-}
-
-TEST_F(Camera, OtherKeysChangeNothing)
-{
-    onPassiveMotion(100, 100);
-    const Vector3 eye = cameraPosition;
-    const Vector3 angle = cameraAngle;
-    const unsigned char keys[] = {'a', 'q', ' ', '1', '\r', 200};
-    for (unsigned char key : keys)
-        onKeyboard(key, 0, 0);
-    EXPECT_EQ(cameraPosition, eye);
-    EXPECT_EQ(cameraAngle, angle);
-    EXPECT_EQ(drawMode, 0);
-    EXPECT_TRUE(appliedDrawModes.empty());
-}
-
-TEST_F(Camera, DCyclesFillLinePointAndBack)
-{
-    onKeyboard('d', 0, 0);
-    EXPECT_EQ(drawMode, 1);
-    onKeyboard('D', 0, 0);
-    EXPECT_EQ(drawMode, 2);
-    onKeyboard('d', 0, 0);
-    EXPECT_EQ(drawMode, 0);
-    EXPECT_EQ(appliedDrawModes, (std::vector<int>{1, 2, 0}));
-    // The mode is drawing state only: the camera does not move.
-    EXPECT_EQ(cameraPosition, Vector3(0, 0, 10));
-}
-
-TEST_F(Camera, EscapeEndsTheProcessWithStatusZero)
-{
-    EXPECT_EXIT(onKeyboard(27, 0, 0), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Camera, ModelMatrixInvertsTheViewWithOneAngleAndDriftsWithTwo)

@@ -2,6 +2,7 @@
 // and restores the rest. Needs a display; the test runner starts a virtual one.
 #include "app/AppState.h"
 #include "app/Camera.h"
+#include "app/Input.h"
 #include "app/ModelDrawing.h"
 #include "app/Overlay.h"
 #include "app/Scene.h"

@@ -1,0 +1,14 @@
+// The GLUT input callbacks and the d key's OpenGL state. The callbacks change the camera
+// state through the camera rules (Camera.h) and rebuild its matrices; the 33 ms timer redraws.
+#pragma once
+
+// Pointer: yaw and pitch are absolute, 0.1 degree per pixel from the window centre.
+// Keys: + - move, z x roll, r reset, d drawing mode, Esc quits with status 0; the arrow keys
+// shift the camera in its own plane.
+void onPassiveMotion(int x, int y);
+void onKeyboard(unsigned char key, int x, int y);
+void onSpecialKey(int key, int x, int y);
+
+// Sets the OpenGL state of a drawing mode (0 fill, 1 line, 2 point): polygon mode for both
+// faces, depth test and face culling. Called by the d key; needs the window's context.
+void applyDrawMode(int mode);
