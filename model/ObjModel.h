@@ -114,8 +114,11 @@ public:
 
     // --- Writing (ObjWriter.cpp) -------------------------------------------------------
     // Writes fileName and an MTL library beside it (fileName with its extension replaced).
-    // transform, when given, moves positions and turns normals on the way out. False also
-    // when a file cannot be written completely (a full disk) or would be its own library.
+    // transform, when given, moves positions and turns normals on the way out. Both files
+    // are written under temporary names and renamed into place only once both are complete,
+    // so that a false result leaves an existing file and library as they were. False also
+    // when a target is neither absent nor a regular file (a FIFO, a folder), when the two
+    // would be one file, when the name holds a line break, or when memory runs out.
     bool write(const char* fileName, bool writeTexCoords = false,
                const Matrix4* transform = nullptr);
 

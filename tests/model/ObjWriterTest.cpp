@@ -9,9 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -277,7 +282,7 @@ TEST(ObjWriter, ModelWithoutGroupsOrMaterialsWritesOnlyHeadersAndBlocks)
                                                   folder.path() + "empty.mtl\n\n\n\n\n");
 }
 
-TEST(ObjWriter, LibraryPathReplacesTheLastExtensionOfTheWholePath)
+TEST(ObjWriter, LibraryPathReplacesTheLastExtensionOfTheFileName)
 {
     struct Case
     {
@@ -288,9 +293,11 @@ TEST(ObjWriter, LibraryPathReplacesTheLastExtensionOfTheWholePath)
         {"model.obj", "model.mtl"},
         {"out/model.obj", "out/model.mtl"},
         {"model", "model.mtl"},
-        {"a.b/model", "a.mtl"},
+        {"a.b/model", "a.b/model.mtl"},  // a "." in a folder's name is no extension
+        {"a.b/model.obj", "a.b/model.mtl"},
         {"archive.tar.obj", "archive.tar.mtl"},
         {"out/.obj", "out/.mtl"},
+        {"model.", "model.mtl"},
     };
     for (const Case& c : cases)
     {
@@ -301,64 +308,147 @@ TEST(ObjWriter, LibraryPathReplacesTheLastExtensionOfTheWholePath)
         const WorkingFolder inFolder(folder.path());
         ObjModel model;
         buildTwoTriangles(model);
-        ASSERT_TRUE(model.write(c.fileName));
+        ASSERT_TRUE(model.write(c.fileName)) << model.errorMessage;
         const std::string text = readTextFile(c.fileName);
         EXPECT_NE(text.find(std::string("\nmtllib ") + c.mtlPath + "\n\n"), std::string::npos);
         EXPECT_EQ(afterStamp(readTextFile(c.mtlPath)), TWO_TRIANGLES_MTL);
     }
 }
 
-TEST(ObjWriter, ReplacesAnExistingFile)
+namespace
+{
+// Every entry of a folder, sub-folders included, with the bytes of each file: what a write
+// must leave exactly as it was when it fails (no temporary file left behind either).
+std::map<std::string, std::string> folderContents(const std::string& path)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+    {
+        const std::string name = entry.path().string().substr(path.size());
+        contents[name] = entry.is_symlink()        ? "-> " + entry.path().string()
+                         : entry.is_regular_file() ? readTextFile(entry.path().string())
+                                                   : "(not a file)";
+    }
+    return contents;
+}
+
+const char* const OLD_OBJ = "# the model that was there\nv 0 0 0\n";
+const char* const OLD_MTL = "# the library that was there\nnewmtl old\n";
+}  // namespace
+
+TEST(ObjWriter, ReplacesExistingFilesKeepingLinksAndPermissions)
 {
     TempDir folder;
     const std::string path = folder.write("model.obj", std::string(100000, 'x'));
     folder.write("model.mtl", std::string(100000, 'y'));
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
     ObjModel model;
     buildTwoTriangles(model);
     ASSERT_TRUE(model.write(path.c_str()));
     EXPECT_EQ(readTextFile(path).find("xxxxxxxx"), std::string::npos);
     EXPECT_EQ(afterStamp(readTextFile(folder.path() + "model.mtl")), TWO_TRIANGLES_MTL);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
+
+    // Written through a symbolic link, the file it leads to is replaced and the link stays.
+    folder.write("real/model.obj", OLD_OBJ);
+    std::filesystem::create_directory_symlink(folder.path() + "real", folder.path() + "linked");
+    std::filesystem::create_symlink(folder.path() + "real/model.obj", folder.path() + "via.obj");
+    ASSERT_TRUE(model.write((folder.path() + "via.obj").c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "via.obj"));
+    EXPECT_NE(readTextFile(folder.path() + "real/model.obj").find("f 3//1 2//1 2//2\n"),
+              std::string::npos);
+    EXPECT_EQ(afterStamp(readTextFile(folder.path() + "via.mtl")), TWO_TRIANGLES_MTL);
+    const auto contents = folderContents(folder.path());
+    EXPECT_EQ(contents.size(), 7u);  // nothing more than the files above and the two written
 }
 
-TEST(ObjWriter, FailuresSayWhatAndWhere)
+// What can stand in the place of the model or its library, instead of a regular file.
+void putFolder(const std::string& path)
+{
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+}
+void putFifo(const std::string& path)
+{
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+void putSymlink(const std::string& target, const std::string& path)
+{
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+}
+void putHardLink(const std::string& target, const std::string& path)
+{
+    std::filesystem::remove(path);
+    std::filesystem::create_hard_link(target, path);
+}
+
+// Every refusal and failure: the reason in errorMessage, and the folder exactly as it was,
+// the model and library that stood there included, with no temporary file left in it.
+TEST(ObjWriter, FailuresSayWhatAndLeaveEverythingAsItWas)
 {
     struct Case
     {
         const char* what;
-        std::string fileName;  // relative to the folder
-        void (*prepare)(const TempDir&);
-        std::string message;  // the path in it relative to the folder too
-        bool objWritten;
+        std::string fileName;                        // relative to the folder
+        void (*prepare)(const std::string& folder);  // changes what stands there
+        std::string message;                         // "@" stands for the folder's path
     };
     const Case cases[] = {
         {"the file is a folder", "model.obj",
-         [](const TempDir& d) { std::filesystem::create_directory(d.path() + "model.obj"); },
-         "Failed to open a file to save: model.obj", false},
-        {"its folder does not exist", "missing/model.obj", [](const TempDir&) {},
-         "Failed to open a file to save: missing/model.obj", false},
+         [](const std::string& d) { putFolder(d + "model.obj"); },
+         "Failed to open a file to save: @model.obj"},
+        {"its folder does not exist", "missing/model.obj", [](const std::string&) {},
+         "Failed to open a file to save: @missing/model.obj"},
+        {"the file is a FIFO, which would block", "model.obj",
+         [](const std::string& d) { putFifo(d + "model.obj"); },
+         "Failed to open a file to save: @model.obj"},
+        {"the file leads to a device", "model.obj",
+         [](const std::string& d) { putSymlink("/dev/null", d + "model.obj"); },
+         "Failed to open a file to save: @model.obj"},
         {"the library is a folder", "model.obj",
-         [](const TempDir& d) { std::filesystem::create_directory(d.path() + "model.mtl"); },
-         "Failed to open a mtl file to save: model.mtl", true},
-        {"the file would be its own library", "model.mtl", [](const TempDir&) {},
-         "The mtl file would replace the file to save: model.mtl", false},
+         [](const std::string& d) { putFolder(d + "model.mtl"); },
+         "Failed to open a mtl file to save: @model.mtl"},
+        {"the library is a FIFO", "model.obj",
+         [](const std::string& d) { putFifo(d + "model.mtl"); },
+         "Failed to open a mtl file to save: @model.mtl"},
+        {"the file would be its own library", "model.mtl", [](const std::string&) {},
+         "The mtl file would replace the file to save: @model.mtl"},
+        {"the library is a symbolic link to the file", "model.obj",
+         [](const std::string& d) { putSymlink(d + "model.obj", d + "model.mtl"); },
+         "The mtl file would replace the file to save: @model.obj"},
+        {"the file is a relative symbolic link to the library", "model.obj",
+         [](const std::string& d) { putSymlink("model.mtl", d + "model.obj"); },
+         "The mtl file would replace the file to save: @model.obj"},
+        {"the library is a hard link to the file", "model.obj",
+         [](const std::string& d) { putHardLink(d + "model.obj", d + "model.mtl"); },
+         "The mtl file would replace the file to save: @model.obj"},
+        {"a line feed in the name would split the mtllib line", "new\nmodel.obj",
+         [](const std::string&) {}, "The file name holds a line break: @new\nmodel.obj"},
+        {"a carriage return too", "new\rmodel.obj", [](const std::string&) {},
+         "The file name holds a line break: @new\rmodel.obj"},
+        {"a line break in a folder's name", "a\nb/model.obj",
+         [](const std::string& d) { putFolder(d + "a\nb"); },
+         "The file name holds a line break: @a\nb/model.obj"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TempDir folder;
-        c.prepare(folder);
+        folder.write("model.obj", OLD_OBJ);
+        folder.write("model.mtl", OLD_MTL);
+        c.prepare(folder.path());
+        const auto before = folderContents(folder.path());
+
         ObjModel model;
         buildTwoTriangles(model);
         const std::string path = folder.path() + c.fileName;
         EXPECT_FALSE(model.write(path.c_str()));
-        const std::size_t pathStart = c.message.rfind(": ") + 2;
-        EXPECT_EQ(model.errorMessage,
-                  c.message.substr(0, pathStart) + folder.path() + c.message.substr(pathStart));
-        if (c.objWritten)
-            EXPECT_NE(readTextFile(path).find("f 3//1 2//1 2//2\n\n"), std::string::npos);
-        else
-            EXPECT_FALSE(std::filesystem::is_regular_file(path));
-        EXPECT_FALSE(std::filesystem::exists(folder.path() + "missing"));
+        std::string message = c.message;
+        message.replace(message.find('@'), 1, folder.path());
+        EXPECT_EQ(model.errorMessage, message);
+        EXPECT_EQ(folderContents(folder.path()), before);
     }
 
     ObjModel model;
@@ -366,31 +456,83 @@ TEST(ObjWriter, FailuresSayWhatAndWhere)
     EXPECT_EQ(model.errorMessage, "File name is not defined.");
 }
 
-TEST(ObjWriter, AFullDiskIsAFailure)
+namespace
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
+// Files may grow to at most `bytes` while it lives, as on a disk with that much room left:
+// a write beyond fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+}  // namespace
+
+TEST(ObjWriter, AFullDiskIsAFailureThatReplacesNothing)
+{
     struct Case
     {
         const char* what;
-        const char* link;  // the file that reaches /dev/full
+        rlim_t roomBytes;
         const char* message;
-        const char* path;
     };
+    // The library of 200 materials is larger than the model of two triangles.
     const Case cases[] = {
-        {"the model file", "model.obj", "Failed to write a file to save: ", "model.obj"},
-        {"the library", "model.mtl", "Failed to write a mtl file to save: ", "model.mtl"},
+        {"the model file", 100, "Failed to write a file to save: @model.obj"},
+        {"the library", 3000, "Failed to write a mtl file to save: @model.mtl"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TempDir folder;
-        std::filesystem::create_symlink("/dev/full", folder.path() + c.link);
+        folder.write("model.obj", OLD_OBJ);
+        folder.write("model.mtl", OLD_MTL);
+        const auto before = folderContents(folder.path());
         ObjModel model;
         buildTwoTriangles(model);
-        EXPECT_FALSE(model.write((folder.path() + "model.obj").c_str()));
-        EXPECT_EQ(model.errorMessage, c.message + folder.path() + c.path);
+        model.materials.resize(200, model.materials[0]);
+        bool written = true;
+        {
+            const FileSizeLimit limit(c.roomBytes);
+            written = model.write((folder.path() + "model.obj").c_str());
+        }
+        EXPECT_FALSE(written);
+        std::string message = c.message;
+        message.replace(message.find('@'), 1, folder.path());
+        EXPECT_EQ(model.errorMessage, message);
+        EXPECT_EQ(folderContents(folder.path()), before);
     }
+}
+
+TEST(ObjWriter, AFolderWithoutWritePermissionIsAFailure)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    TempDir folder;
+    folder.write("model.obj", OLD_OBJ);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0500));
+    ObjModel model;
+    buildTwoTriangles(model);
+    EXPECT_FALSE(model.write((folder.path() + "model.obj").c_str()));
+    EXPECT_EQ(model.errorMessage, "Failed to open a file to save: " + folder.path() + "model.obj");
+    EXPECT_EQ(readTextFile(folder.path() + "model.obj"), OLD_OBJ);
 }
 
 TEST(ObjWriter, IncompleteArraysAreLeftOutInsteadOfReadPast)

@@ -1,0 +1,123 @@
+#include "model/OutputFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Names of temporary files: hidden, so that a listing or a glob of "*.obj" does not catch
+// them, and unique within the process by a counter and across processes by the process id.
+std::string temporaryName(const std::string& target)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    // Cut long names so that the suffix still fits within a file name's 255 bytes.
+    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
+    return folder + "." + name + "." + std::to_string(getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+}  // namespace
+
+OutputFile::~OutputFile()
+{
+    if (descriptor >= 0)
+        close(descriptor);
+    if (!temporary.empty())
+        unlink(temporary.c_str());
+}
+
+bool OutputFile::inspect(const std::string& path)
+{
+    target = path;
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+    {
+        // Absent is fine; a dangling link is replaced by the new file.
+        targetExists = false;
+        return errno == ENOENT;
+    }
+    if (!S_ISREG(status.st_mode))
+        return false;
+    targetExists = true;
+    device = status.st_dev;
+    inode = status.st_ino;
+    permissions = status.st_mode & 07777;
+
+    struct stat linkStatus;
+    if (lstat(path.c_str(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode))
+    {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            return false;
+        target = resolved;
+        std::free(resolved);
+    }
+    return true;
+}
+
+bool OutputFile::isSameFileAs(const OutputFile& other) const
+{
+    return targetExists && other.targetExists && device == other.device && inode == other.inode;
+}
+
+bool OutputFile::create()
+{
+    // A name some other process took meanwhile is passed over.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string name = temporaryName(target);
+        descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0)
+        {
+            temporary = std::move(name);
+            // A replaced file keeps its permissions; a new one gets the usual umask's.
+            if (targetExists)
+                fchmod(descriptor, permissions);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool OutputFile::write(const char* data, std::size_t size)
+{
+    while (!failed && size > 0)
+    {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            failed = true;
+            break;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return !failed;
+}
+
+bool OutputFile::finish()
+{
+    if (descriptor < 0)
+        return false;
+    const int closed = close(descriptor);
+    descriptor = -1;
+    return !failed && closed == 0;
+}
+
+bool OutputFile::commit()
+{
+    if (descriptor >= 0 || temporary.empty() || rename(temporary.c_str(), target.c_str()) != 0)
+        return false;
+    temporary.clear();
+    return true;
+}
