@@ -4,7 +4,6 @@
 #include "app/AppState.h"
 
 #include "app/Camera.h"
-#include "app/Edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,9 +82,8 @@ void setPerspective(Matrix4& m, float fovY, double aspect, float nearZ, float fa
     m[14] = -2.0f * farZ * nearZ / (farZ - nearZ);
 }
 
-// The edge analysis of the process-wide model into the process-wide lists. Kept here, beside
-// the lists, so that Edges.cpp needs none of the viewer's state: benchmarks and tools link
-// the analysis alone.
+// Kept here, beside the lists, so that Edges.cpp needs none of the viewer's state: benchmarks
+// and tools link the analysis alone.
 std::vector<Triangle> buildTriangles()
 {
     return buildTriangles(model, std::cout);

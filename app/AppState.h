@@ -34,6 +34,11 @@ extern ObjModel model;               // the one model, camera.obj; initApplicati
 extern std::vector<Edge> edges;      // every distinct edge, in first-use order; buildEdges
 extern std::vector<Edge> hardEdges;  // the edges drawn black; selectHardEdges
 
+// The edge analysis (Edges.h) of model into the two lists, its lines to standard output.
+std::vector<Triangle> buildTriangles();        // of model
+void buildEdges();                             // into edges
+void selectHardEdges(float thresholdDegrees);  // from edges into hardEdges
+
 // --- Drawing ------------------------------------------------------------------------------
 extern int drawMode;       // polygon mode: 0 fill, 1 line, 2 point; onKeyboard (d)
 extern void* overlayFont;  // GLUT bitmap font of the overlay (8 by 13); never written

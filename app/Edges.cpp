@@ -6,8 +6,10 @@
 
 #include "model/ObjModel.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <utility>
@@ -23,6 +25,8 @@ constexpr float HARD_EDGE_TOLERANCE_DEGREES = 0.1f;
 constexpr std::uint32_t BUSY_POSITION_CORNERS = 32;
 // Entries of the table of recently numbered positions: a power of two, 256 KiB.
 constexpr std::size_t RECENT_POSITIONS = 1 << 14;
+// Number of a position that equals nothing, not even itself: one with a NaN coordinate.
+constexpr std::uint32_t NO_POSITION = 0xFFFFFFFFu;
 
 // The bits of a coordinate as equality sees it: -0 and 0 compare equal, so both hash as 0.
 std::uint32_t equalityBits(float value)
@@ -93,8 +97,40 @@ void writeCount(std::ostream& out, const char* label, std::size_t count)
     out << label << count << '\n';
     out.flush();
 }
-}  // namespace
 
+// Stored edges by the position numbers of their two end points. Edges that start at one
+// position share a short run of slots, in the order they were added, so a lookup scans a few
+// neighbours, and walking a mesh walks the index in step. A position where many edges start
+// (the centre of a large fan) is keyed by the pair in a hash map instead, so no run grows
+// long. An edge with a NaN end point is never stored; of edges stored under one pair, the
+// first is found, the one a scan of the edge list from the front would find.
+class EdgeIndex
+{
+public:
+    // cornerPositions: the position number of every triangle corner. A corner starts one
+    // candidate edge, so a position's corners bound the edges that can start there.
+    EdgeIndex(const std::vector<std::uint32_t>& cornerPositions, std::size_t positionCount);
+    void add(std::uint32_t startPosition, std::uint32_t endPosition, int edgeNumber);
+    // The first stored edge running from endPosition to startPosition, or -1.
+    int findReversed(std::uint32_t startPosition, std::uint32_t endPosition) const;
+
+private:
+    struct Slot
+    {
+        std::uint32_t endPosition;
+        std::int32_t edgeNumber;
+    };
+    bool isBusy(std::uint32_t position) const;
+
+    std::vector<std::uint32_t> runStart;  // per position: its first slot; one more at the end
+    std::vector<std::uint32_t> runSize;   // per position: slots filled so far
+    std::vector<Slot> slots;
+    absl::flat_hash_map<std::uint64_t, std::int32_t> busyEdges;  // (start, end) -> edge
+};
+
+// Gives every vertex of a model the number of its position, so that two vertices get the
+// same number exactly when their positions compare equal as floats. Numbers count from 0 in
+// order of first use; positionCount receives how many there are.
 std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& vertices,
                                                  std::size_t* positionCount)
 {
@@ -193,10 +229,13 @@ int EdgeIndex::findReversed(std::uint32_t startPosition, std::uint32_t endPositi
     return -1;
 }
 
+// The edge that a candidate running from startPosition to endPosition closes: the first
+// stored edge whose end equals the candidate's start and whose start equals its end, or -1.
 int findEdge(const EdgeIndex& index, std::uint32_t startPosition, std::uint32_t endPosition)
 {
     return index.findReversed(startPosition, endPosition);
 }
+}  // namespace
 
 std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out)
 {
