@@ -32,11 +32,10 @@ int drawMode = 0;
 
 namespace
 {
-const char* const MODEL_FILE = "camera.obj";
 const char* const NO_ERROR = "No Error.";
 }  // namespace
 
-void initApplicationState()
+void initApplicationState(const std::string& modelFile)
 {
     windowWidth = INITIAL_WINDOW_WIDTH;
     mouseY = 0.0f;
@@ -46,9 +45,13 @@ void initApplicationState()
     // The viewer runs on with whatever the model holds. The message goes to standard error
     // so that standard output stays the summary and the counts. errorMessage is never
     // cleared by a success, so a library that failed inside a good read still shows here.
-    const bool modelRead = model.read(MODEL_FILE);
+    const bool modelRead = model.read(modelFile.c_str());
     if (!modelRead || model.errorMessage != NO_ERROR)
         std::cerr << model.errorMessage << '\n';
+    // A file that reads but yields nothing to draw (random bytes, UTF-16 text, only
+    // comments) would otherwise leave the inset empty without a word of why.
+    if (modelRead && model.indices.empty())
+        std::cerr << modelFile << " holds no triangles, so there is no model to show\n";
 
     model.printSummary();
     buildEdges();

@@ -9,6 +9,7 @@
 #include "math/Vector3.h"
 #include "model/ObjModel.h"
 
+#include <string>
 #include <vector>
 
 // --- Window and pointer -------------------------------------------------------------------
@@ -47,12 +48,15 @@ extern void* overlayFont;  // GLUT bitmap font of the overlay (8 by 13); never w
 constexpr int INITIAL_WINDOW_WIDTH = 1200;
 constexpr int INITIAL_WINDOW_HEIGHT = 800;
 constexpr float HARD_EDGE_DEGREES = 70.0f;
+// The model read when the command line names none, from the working folder.
+constexpr const char* DEFAULT_MODEL_FILE = "camera.obj";
 
-// Everything of start-up that needs no window: reads camera.obj from the working folder,
-// prints its summary and the edge counts to standard output, places the camera and builds
-// the fixed view and the first projection. A read failure is reported on standard error
-// (the reader's errorMessage) and start-up goes on with whatever the model holds.
-void initApplicationState();
+// Everything of start-up that needs no window: reads modelFile (with the MTL libraries
+// beside it), prints its summary and the edge counts to standard output, places the camera
+// and builds the fixed view and the first projection. A read failure is reported on
+// standard error (the reader's errorMessage), and so is a file that reads but holds no
+// triangle; start-up goes on with whatever the model holds.
+void initApplicationState(const std::string& modelFile = DEFAULT_MODEL_FILE);
 
 // A symmetric perspective frustum, fovY in degrees. The aspect is a double so that
 // windowWidth / windowHeight keeps its precision until m[0] is stored.

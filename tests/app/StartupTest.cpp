@@ -17,11 +17,11 @@ struct StartupOutput
     std::string out, err;
 };
 
-StartupOutput runStartup()
+StartupOutput runStartup(const std::string& modelFile = DEFAULT_MODEL_FILE)
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    initApplicationState();
+    initApplicationState(modelFile);
     StartupOutput output;
     output.out = testing::internal::GetCapturedStdout();
     output.err = testing::internal::GetCapturedStderr();
@@ -96,6 +96,47 @@ TEST(Startup, WithoutAModelPrintsZeroCountsAndReportsTheFailureOnStandardError)
     EXPECT_NE(output.err, "");
     EXPECT_EQ(output.err, model.errorMessage + "\n");
     EXPECT_EQ(output.out.find(model.errorMessage), std::string::npos);
+}
+
+TEST(Startup, AFileThatReadsWithoutTrianglesIsNamedOnStandardError)
+{
+    TempDir folder;
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool holdsTriangles;
+    } cases[] = {
+        {"random bytes", std::string("\x8f\x03\xffzq\x01\x7f\xee\n\xc3(", 11), false},
+        {"UTF-16 text",
+         std::string("\xff\xfev\0 \0"
+                     "0\0\n\0f\0 \0"
+                     "1\0\n\0",
+                     18),
+         false},
+        {"only comments", "# exported by hand\n# nothing else\n", false},
+        {"positions without faces", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", false},
+        {"one triangle", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        model.clear();
+        model.errorMessage = "No Error.";
+        const std::string path = folder.write("model.obj", c.bytes);
+        const StartupOutput output = runStartup(path);
+        EXPECT_EQ(output.err, c.holdsTriangles
+                                  ? ""
+                                  : path + " holds no triangles, so there is no model to show\n");
+        EXPECT_EQ(output.out.rfind("===== ObjModel =====\n", 0), 0u) << output.out;
+        EXPECT_EQ(output.out.find("holds no triangles"), std::string::npos);
+    }
+
+    // A file that cannot be read gets the reader's message only.
+    model.clear();
+    const StartupOutput missing = runStartup(folder.path() + "missing.obj");
+    EXPECT_EQ(missing.err, model.errorMessage + "\n");
+    EXPECT_NE(missing.err.find("missing.obj"), std::string::npos) << missing.err;
 }
 
 TEST(Startup, SetsTheWindowSizeCameraAndFixedThirdPersonView)

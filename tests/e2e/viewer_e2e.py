@@ -70,7 +70,7 @@ def is_inset_grey(pixel):
 class Viewer:
     """One run of the viewer in a working folder, with its console captured to files."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, arguments=()):
         self.folder = folder
         self.log = tempfile.TemporaryDirectory(prefix="viewer-e2e-")
         self.out_path = os.path.join(self.log.name, "stdout")
@@ -78,7 +78,7 @@ class Viewer:
         # The pointer waits outside the window so the viewer sees no motion before we move it.
         xdotool("mousemove", 1590, 990)
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.process = subprocess.Popen([VIEWER], cwd=folder, env=DISPLAY.environment(),
+            self.process = subprocess.Popen([VIEWER] + list(arguments), cwd=folder, env=DISPLAY.environment(),
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         self.window = self._find_window()
         # The first frames have been drawn once the inset's grey is there.
@@ -358,6 +358,70 @@ class WithoutAModel(ViewerChecks, unittest.TestCase):
     def test_zz_escape_ends_the_process_with_status_0(self):
         self.viewer.press("Escape")
         self.assertEqual(self.viewer.wait(), 0)
+
+
+class CommandLine(unittest.TestCase):
+    """Help and usage errors: answered before any window opens, so without a display."""
+
+    def run_viewer(self, *arguments):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        return subprocess.run([VIEWER] + list(arguments), env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, timeout=20)
+
+    def test_help_prints_the_usage_line_and_the_controls_and_exits_0(self):
+        for option in ("-h", "--help"):
+            with self.subTest(option):
+                done = self.run_viewer(option)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stderr, "")
+                lines = done.stdout.splitlines()
+                self.assertEqual(lines[0], "usage: %s [GLUT options] [MODEL.obj]" % VIEWER)
+                for key in ("arrow keys", "d ", "r ", "Esc"):
+                    self.assertTrue(any(line.startswith("  " + key) for line in lines), key)
+
+    def test_an_unknown_option_or_a_second_model_is_a_one_line_usage_error(self):
+        for arguments in (["-x"], ["a.obj", "b.obj"], ["-geometry"]):
+            with self.subTest(arguments):
+                done = self.run_viewer(*arguments)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                self.assertTrue(done.stderr.startswith(VIEWER + ": "), done.stderr)
+                self.assertIn("usage: %s [GLUT options] [MODEL.obj]" % VIEWER, done.stderr)
+
+
+class WithAModelThatHoldsNoTriangles(unittest.TestCase):
+    """A model named on the command line, relative to the working folder, that reads but
+    holds nothing to draw: the console says so on standard error, the window opens."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="viewer-e2e-named-")
+        os.mkdir(os.path.join(cls.folder.name, "models"))
+        with open(os.path.join(cls.folder.name, "models", "notes.obj"), "w") as f:
+            f.write("# exported without geometry\n")
+        # A camera.obj in the working folder must not be read once a model is named.
+        shutil.copy(os.path.join(SAMPLE, "camera.obj"), cls.folder.name)
+        cls.viewer = Viewer(cls.folder.name, ["-geometry", "1200x800+100+100",
+                                              "models/notes.obj"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.viewer.close()
+        cls.folder.cleanup()
+
+    def test_standard_error_names_the_file_and_standard_output_shows_zero_counts(self):
+        self.assertEqual(self.viewer.stderr(), "models/notes.obj holds no triangles, so there "
+                                               "is no model to show\n")
+        lines, counts = console_counts(self.viewer.stdout())
+        self.assertEqual(lines[0], "===== ObjModel =====")
+        self.assertEqual(lines[-3:], ["triangles: 0", "Edge Count: 0", "Hard Edges Count: 0"])
+
+    def test_window_keeps_the_program_path_as_title_and_shows_no_model(self):
+        self.assertEqual(xdotool("getwindowname", self.viewer.window), VIEWER)
+        inset = self.viewer.screenshot().inset()
+        self.assertEqual(count(inset, is_black), 0)
+        self.assertLess(count(inset, is_yellow), 400)
 
 
 def main():

@@ -1,0 +1,114 @@
+// The viewer's command-line rule: which argument names the model, which go to glutInit,
+// and when the viewer prints help or a usage error instead of starting.
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "/opt/bin/viewer");
+    return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLine, NamesTheModelAndHandsGlutItsOwnOptions)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* modelFile;
+        std::vector<int> glutArguments;  // positions in argv; 0 is the program path
+    } cases[] = {
+        {{}, "camera.obj", {0}},
+        {{"scan.obj"}, "scan.obj", {0}},
+        {{"../models/scan.obj"}, "../models/scan.obj", {0}},
+        {{"-geometry", "800x600", "scan.obj"}, "scan.obj", {0, 1, 2}},
+        {{"scan.obj", "-display", ":1"}, "scan.obj", {0, 2, 3}},
+        // An operand is never the model, even where it looks like a file name.
+        {{"-display", "model.obj"}, "camera.obj", {0, 1, 2}},
+        {{"-direct", "-iconic", "-gldebug", "-sync", "a.obj", "-indirect"},
+         "a.obj",
+         {0, 1, 2, 3, 4, 6}},
+        {{"--", "-odd name.obj"}, "-odd name.obj", {0}},
+        {{"-sync", "--", "-sync"}, "-sync", {0, 1}},
+        {{"--"}, "camera.obj", {0}},
+    };
+    for (const auto& c : cases)
+    {
+        std::string what;
+        for (const char* argument : c.arguments)
+            what += std::string(argument) + " ";
+        SCOPED_TRACE(what);
+        const CommandLine commandLine = parse(c.arguments);
+        EXPECT_EQ(commandLine.action, Action::Run);
+        EXPECT_EQ(commandLine.modelFile, c.modelFile);
+        EXPECT_EQ(commandLine.glutArguments, c.glutArguments);
+        EXPECT_EQ(commandLine.error, "");
+    }
+}
+
+TEST(CommandLine, HelpAndUsageErrorsAreDecidedLeftToRight)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        Action action;
+        const char* error;
+    } cases[] = {
+        {{"-h"}, Action::ShowHelp, ""},
+        {{"--help"}, Action::ShowHelp, ""},
+        {{"a.obj", "-geometry", "1x1", "--help"}, Action::ShowHelp, ""},
+        {{"-x"}, Action::Fail, "unknown option -x"},
+        {{"--geometry", "800x600"}, Action::Fail, "unknown option --geometry"},
+        {{"-"}, Action::Fail, "unknown option -"},
+        {{"-help"}, Action::Fail, "unknown option -help"},
+        {{"a.obj", "b.obj"}, Action::Fail, "one model only, but a second one was given: b.obj"},
+        {{"a.obj", "b.obj", "-h"},
+         Action::Fail,
+         "one model only, but a second one was given: b.obj"},
+        {{"-h", "a.obj", "b.obj"}, Action::ShowHelp, ""},
+        {{"a.obj", "-display"}, Action::Fail, "option -display needs a value"},
+        {{"-geometry"}, Action::Fail, "option -geometry needs a value"},
+        // After "--" nothing is an option, help included.
+        {{"--", "-h"}, Action::Run, ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string what;
+        for (const char* argument : c.arguments)
+            what += std::string(argument) + " ";
+        SCOPED_TRACE(what);
+        const CommandLine commandLine = parse(c.arguments);
+        EXPECT_EQ(commandLine.action, c.action);
+        EXPECT_EQ(commandLine.error, c.error);
+    }
+}
+
+TEST(CommandLine, AnEmptyArgumentListStillReadsCameraObj)
+{
+    const CommandLine commandLine = parseCommandLine(0, nullptr);
+    EXPECT_EQ(commandLine.action, Action::Run);
+    EXPECT_EQ(commandLine.modelFile, "camera.obj");
+    EXPECT_TRUE(commandLine.glutArguments.empty());
+}
+
+TEST(CommandLine, UsageErrorIsOneLineAndHelpListsEveryControl)
+{
+    const std::string error = usageError("viewer", "unknown option -x");
+    EXPECT_EQ(
+        error,
+        "viewer: unknown option -x; usage: viewer [GLUT options] [MODEL.obj] (-h for help)\n");
+
+    const std::string help = helpText("viewer");
+    EXPECT_EQ(help.rfind(usageLine("viewer") + "\n", 0), 0u) << help;
+    EXPECT_EQ(help.back(), '\n');
+    for (const char* control : {"pointer", "arrow keys", "+ or =", "z, x", "r ", "d ", "Esc"})
+        EXPECT_NE(help.find(std::string("\n  ") + control), std::string::npos) << control;
+}
+}  // namespace
