@@ -179,8 +179,9 @@ inline void exercise(ObjModel& model, const ExerciseHooks& hooks)
 // Smoothing and welding keep the invariants and the number of indices; what the writer
 // writes reads back with the same triangles and groups.
 // What every corner (one position in indices) holds: smoothing rebuilds the vertices but
-// keeps each corner's position, welding merges only corners that agree in everything.
-// Values compare as floats compare (welding may merge -0 with 0), a NaN matching a NaN.
+// keeps each corner's position and texture coordinate (seams stay), welding merges only
+// corners that agree in everything. Values compare as floats compare (welding may merge -0
+// with 0), a NaN matching a NaN.
 struct CornerValues
 {
     std::vector<float> positions, normals, texCoords;
@@ -234,6 +235,8 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
         hooks.fail("smoothing changed the number of indices");
     else if (!CornerValues(model).samePositions(asRead))
         hooks.fail("smoothing moved a corner");
+    else if (!CornerValues::sameFloats(CornerValues(model).texCoords, asRead.texCoords))
+        hooks.fail("smoothing changed a corner's texture coordinate (a seam lost)");
     const CornerValues smoothed(model);
     model.weldVertices();
     if (checkInvariants(model, hooks))

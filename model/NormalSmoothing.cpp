@@ -49,6 +49,30 @@ bool cornersAreComplete(const ObjModel& model, bool needNormals)
     return !needNormals || used <= model.normals.size() / 3;
 }
 
+// Texture coordinates in sort order, u first; -0 and 0 compare equal. Not for NaN.
+bool texCoordLess(const Vector2& a, const Vector2& b)
+{
+    if (a.x != b.x)
+        return a.x < b.x;
+    return a.y < b.y;
+}
+
+// Over corners sorted stably so that equal ones stand together in increasing corner number,
+// points every corner at the first (lowest) corner of its group of equals.
+template <typename Same>
+void shareWithFirstOfEquals(const std::vector<unsigned int>& sortedCorners,
+                            std::vector<unsigned int>& shareMap, Same same)
+{
+    std::size_t groupStart = 0;
+    for (std::size_t i = 1; i < sortedCorners.size(); ++i)
+    {
+        if (same(sortedCorners[groupStart], sortedCorners[i]))
+            shareMap[sortedCorners[i]] = sortedCorners[groupStart];
+        else
+            groupStart = i;
+    }
+}
+
 // Walks cornersByPosition one distinct position at a time: [first, last) is one run.
 // Positions compare exactly, so -0 and 0 meet, and a corner with a NaN runs alone.
 template <typename RunAction>
@@ -159,16 +183,19 @@ void ObjModel::shareCornersByAngle(float angleDegrees)
     // The product is rounded to float before the cosine, and the cosine to float after it.
     const float angleRadians = angleDegrees * SMOOTHING_DEG_TO_RAD;
     const float threshold = static_cast<float>(std::cos(static_cast<double>(angleRadians)));
+    const bool withTexCoords = cornerTexCoords.size() == cornerVertices.size();
 
     cornerShareMap.resize(cornerVertices.size());
     std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
 
+    std::vector<unsigned int> seamCorners;
     forEachPositionRun(cornersByPosition, cornerVertices, [&](std::size_t first, std::size_t last) {
         // Every corner is compared with the reference (the lowest corner number here) alone;
         // corners that fail keep their own vertex and flat normal, even if alike.
         const unsigned int reference = cornersByPosition[first];
         const Vector3 referenceNormal = faceNormals[reference / 3];
         Vector3 sum = referenceNormal;
+        seamCorners.clear();
         for (std::size_t i = first + 1; i < last; ++i)
         {
             const unsigned int corner = cornersByPosition[i];
@@ -176,8 +203,11 @@ void ObjModel::shareCornersByAngle(float angleDegrees)
             // Strictly greater: at exactly the crease angle the corners stay apart.
             if (referenceNormal.dot(normal) > threshold)
             {
-                cornerShareMap[corner] = reference;
                 sum += normal;
+                if (!withTexCoords || cornerTexCoords[corner] == cornerTexCoords[reference])
+                    cornerShareMap[corner] = reference;
+                else
+                    seamCorners.push_back(corner);
             }
         }
         // Above 90 degrees the merged normals can cancel out; the reference face's own
@@ -188,6 +218,27 @@ void ObjModel::shareCornersByAngle(float angleDegrees)
             cornerNormals[reference] = sum * inverseLength;
         else
             cornerNormals[reference] = referenceNormal;
+        if (!seamCorners.empty())
+            shareSeamCorners(seamCorners, cornerNormals[reference]);
+    });
+}
+
+void ObjModel::shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal)
+{
+    // The smoothed normal crosses the seam, the texture coordinates do not: each distinct
+    // coordinate keeps one vertex, that of its lowest corner, with the same normal. A NaN
+    // coordinate equals nothing (and would break the sort), so its corner stays alone.
+    for (unsigned int corner : seamCorners)
+        cornerNormals[corner] = normal;
+    seamCorners.erase(
+        std::remove_if(seamCorners.begin(), seamCorners.end(),
+                       [&](unsigned int corner) { return hasNaN(cornerTexCoords[corner]); }),
+        seamCorners.end());
+    std::stable_sort(seamCorners.begin(), seamCorners.end(), [&](unsigned int a, unsigned int b) {
+        return texCoordLess(cornerTexCoords[a], cornerTexCoords[b]);
+    });
+    shareWithFirstOfEquals(seamCorners, cornerShareMap, [&](unsigned int a, unsigned int b) {
+        return cornerTexCoords[a] == cornerTexCoords[b];
     });
 }
 
@@ -208,11 +259,7 @@ void ObjModel::shareIdenticalCorners()
             return true;
         if (nb < na || !withTexCoords)
             return false;
-        const Vector2& ta = cornerTexCoords[a];
-        const Vector2& tb = cornerTexCoords[b];
-        if (ta.x != tb.x)
-            return ta.x < tb.x;
-        return ta.y < tb.y;
+        return texCoordLess(cornerTexCoords[a], cornerTexCoords[b]);
     };
     auto same = [&](unsigned int a, unsigned int b) {
         return cornerNormals[a] == cornerNormals[b] &&
@@ -234,14 +281,7 @@ void ObjModel::shareIdenticalCorners()
                 run.push_back(corner);
         }
         std::stable_sort(run.begin(), run.end(), less);
-        std::size_t groupStart = 0;
-        for (std::size_t i = 1; i < run.size(); ++i)
-        {
-            if (same(run[groupStart], run[i]))
-                cornerShareMap[run[i]] = run[groupStart];
-            else
-                groupStart = i;
-        }
+        shareWithFirstOfEquals(run, cornerShareMap, same);
     });
 }
 

@@ -106,7 +106,9 @@ public:
 
     // --- Normal generation (NormalSmoothing.cpp) ---------------------------------------
     // Rebuilds the vertices from per-corner data; indices keep their number and order, and
-    // the draw array is emptied so that the next request rebuilds it. A model without whole
+    // the draw array is emptied so that the next request rebuilds it. Smoothing gives the
+    // corners of one position within the angle one normal; corners whose texture coordinates
+    // differ keep vertices of their own with it, so texture seams stay. A model without whole
     // triangles, or lacking for some corner a position, a face normal (smoothing) or a vertex
     // normal (welding), is left as it is; texture coordinates short of a corner are dropped.
     void smoothNormals(float angleDegrees);
@@ -166,6 +168,7 @@ private:
     // --- Normal generation steps (NormalSmoothing.cpp) ----------------------------------
     void splitCorners();
     void shareCornersByAngle(float angleDegrees);
+    void shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal);
     void shareIdenticalCorners();
     void rebuildFromCorners();
     void releaseCorners();

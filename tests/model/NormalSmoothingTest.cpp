@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
@@ -65,6 +66,45 @@ Geometry geometryOf(const ObjModel& model)
     return {model.vertices, model.normals, model.texCoords, model.indices};
 }
 
+// Byte by byte, so that -0 and 0 (or two NaNs) count as what they are.
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool sameBytes(const Geometry& a, const Geometry& b)
+{
+    return sameBytes(a.vertices, b.vertices) && sameBytes(a.normals, b.normals) &&
+           sameBytes(a.texCoords, b.texCoords) && sameBytes(a.indices, b.indices);
+}
+
+// What each corner (entry of indices) holds through its vertex.
+struct CornerValues
+{
+    std::vector<float> positions, normals, texCoords;
+
+    explicit CornerValues(const ObjModel& model)
+    {
+        for (const std::uint32_t v : model.indices)
+        {
+            positions.insert(positions.end(), &model.vertices[3 * v], &model.vertices[3 * v + 3]);
+            normals.insert(normals.end(), &model.normals[3 * v], &model.normals[3 * v + 3]);
+            if (!model.texCoords.empty())
+                texCoords.insert(texCoords.end(), &model.texCoords[2 * v],
+                                 &model.texCoords[2 * v + 2]);
+        }
+    }
+    Vector3 position(std::size_t corner) const { return at(positions, corner); }
+    Vector3 normal(std::size_t corner) const { return at(normals, corner); }
+
+private:
+    static Vector3 at(const std::vector<float>& values, std::size_t corner)
+    {
+        return {values[3 * corner], values[3 * corner + 1], values[3 * corner + 2]};
+    }
+};
+
 void expectCornersReleased(const ObjModel& model)
 {
     EXPECT_EQ(model.cornerVertices.capacity(), 0u);
@@ -102,6 +142,7 @@ void referenceRebuild(ObjModel& model, bool smooth, float angleDegrees)
     std::map<unsigned int, unsigned int> share;
     for (unsigned int k = 0; k < cornerCount; ++k)
         share[k] = k;
+    std::map<unsigned int, Vector3> smoothedNormals;  // corner -> normal of its new vertex
 
     for (auto run = byPosition.begin(); run != byPosition.end();
          run = byPosition.upper_bound(run->first))
@@ -116,17 +157,33 @@ void referenceRebuild(ObjModel& model, bool smooth, float angleDegrees)
             const unsigned int r = list[0];
             const Vector3 nr = model.faceNormals[r / 3];
             Vector3 sum = nr;
+            // The corners within the angle that keep a vertex: the reference, and the first
+            // of every other texture coordinate among them.
+            std::vector<unsigned int> keepers = {r};
             for (std::size_t i = 1; i < list.size(); ++i)
             {
                 const Vector3 nm = model.faceNormals[list[i] / 3];
                 if (nr.x * nm.x + nr.y * nm.y + nr.z * nm.z > threshold)
                 {
-                    share[list[i]] = r;
                     sum = sum + nm;
+                    share[list[i]] = list[i];
+                    for (unsigned int keeper : keepers)
+                    {
+                        if (cornerTexCoords.empty() ||
+                            (cornerTexCoords[keeper].x == cornerTexCoords[list[i]].x &&
+                             cornerTexCoords[keeper].y == cornerTexCoords[list[i]].y))
+                        {
+                            share[list[i]] = keeper;
+                            break;
+                        }
+                    }
+                    if (share[list[i]] == list[i])
+                        keepers.push_back(list[i]);
                 }
             }
             const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-            cornerNormals[r] = length > 0.0f ? sum * (1.0f / length) : nr;
+            for (unsigned int keeper : keepers)
+                smoothedNormals[keeper] = length > 0.0f ? sum * (1.0f / length) : nr;
         }
         else
         {
@@ -146,15 +203,13 @@ void referenceRebuild(ObjModel& model, bool smooth, float angleDegrees)
     }
     if (smooth)
     {
-        // The frame gives every corner its face normal before sharing; redo it for those
-        // that kept their own vertex without being a reference.
-        std::vector<bool> isReference(cornerCount, false);
-        for (auto run = byPosition.begin(); run != byPosition.end();
-             run = byPosition.upper_bound(run->first))
-            isReference[run->second] = true;
+        // A corner outside every reference's angle keeps its face normal.
         for (std::size_t k = 0; k < cornerCount; ++k)
-            if (!isReference[k])
-                cornerNormals[k] = model.faceNormals[k / 3];
+        {
+            const auto smoothed = smoothedNormals.find(static_cast<unsigned int>(k));
+            cornerNormals[k] =
+                smoothed == smoothedNormals.end() ? model.faceNormals[k / 3] : smoothed->second;
+        }
     }
 
     model.vertices.clear();
@@ -304,14 +359,135 @@ TEST(NormalSmoothing, EqualNormalsIsNotEnoughWithoutTheReference)
     EXPECT_EQ(vertexCount(model), 8u);
 }
 
-TEST(NormalSmoothing, SmoothingMergesAcrossTextureSeamsKeepingTheReferencesCoordinate)
+TEST(NormalSmoothing, SmoothingKeepsTextureSeams)
 {
-    const std::vector<Vector2> uv = {{0, 0}, {1, 0}, {0, 1}, {0.5f, 1}, {1, 0.5f}, {1, 1}};
+    // Two coplanar triangles over the edge X-Y: Y agrees in its texture coordinate, X does
+    // not (a seam). X keeps two vertices, each with its own coordinate and the shared normal.
+    const std::vector<Vector2> uv = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0.5f}, {1, 1}};
     ObjModel model;
     splitModel(model, {O, X, Y, Y, X, {1, 1, 0}}, uv);
-    model.smoothNormals(30.0f);
-    ASSERT_EQ(vertexCount(model), 4u);
-    EXPECT_EQ(model.texCoords, (std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}));
+    model.faceNormals[1] = Vector3(0, 0.6f, 0.8f);  // tilted, so the sum is not either face's
+    model.smoothNormals(60.0f);
+    ASSERT_EQ(vertexCount(model), 5u);
+    EXPECT_EQ(model.indices, (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 4}));
+    EXPECT_EQ(model.texCoords, (std::vector<float>{0, 0, 1, 0, 0, 1, 1, 0.5f, 1, 1}));
+    const Vector3 smoothed = (Z + Vector3(0, 0.6f, 0.8f)).normalize();
+    EXPECT_EQ(normalOf(model, 1), smoothed);
+    EXPECT_EQ(normalOf(model, 3), smoothed);
+    EXPECT_EQ(normalOf(model, 2), smoothed);
+    EXPECT_EQ(normalOf(model, 0), Z);  // alone at its position
+}
+
+// A closed cylinder side of `segments` quads around the z axis, indexed as a reader makes
+// it from "f p/t" lines: one vertex per pair of position and texture coordinate. u runs
+// from 0 to 1 around, so the positions at angle 0 carry u = 0 and u = 1: the seam.
+void uvCylinder(ObjModel& model, std::uint32_t segments)
+{
+    const float pi = 3.14159265f;
+    for (std::uint32_t ring = 0; ring < 2; ++ring)
+    {
+        for (std::uint32_t i = 0; i <= segments; ++i)
+        {
+            const float angle =
+                2.0f * pi * static_cast<float>(i % segments) / static_cast<float>(segments);
+            model.vertices.insert(model.vertices.end(),
+                                  {std::cos(angle), std::sin(angle), static_cast<float>(ring)});
+            model.texCoords.insert(
+                model.texCoords.end(),
+                {static_cast<float>(i) / static_cast<float>(segments), static_cast<float>(ring)});
+        }
+    }
+    const std::uint32_t top = segments + 1;
+    for (std::uint32_t i = 0; i < segments; ++i)
+    {
+        const std::uint32_t quad[] = {i, i + 1, top + i + 1, top + i};
+        for (const std::uint32_t corner : {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]})
+            model.indices.push_back(corner);
+    }
+    for (std::size_t t = 0; t < model.indices.size(); t += 3)
+    {
+        const std::uint32_t* corner = &model.indices[t];
+        auto position = [&](std::uint32_t v) {
+            return Vector3(model.vertices[3 * v], model.vertices[3 * v + 1],
+                           model.vertices[3 * v + 2]);
+        };
+        model.faceNormals.push_back(ObjModel::computeFaceNormal(
+            position(corner[0]), position(corner[1]), position(corner[2])));
+    }
+    // Flat vertex normals, as a file without "vn" lines gets them.
+    model.normals.resize(model.vertices.size());
+    model.addGroup("side");
+    model.groups[0].indexCount = static_cast<int>(model.indices.size());
+}
+
+TEST(NormalSmoothing, ACylinderKeepsItsTextureSeam)
+{
+    const std::uint32_t segments = 16;  // 22.5 degrees between neighbouring faces
+    ObjModel model;
+    uvCylinder(model, segments);
+    const CornerValues asBuilt(model);
+    model.smoothNormals(60.0f);
+
+    // Both columns of the seam survive: one vertex per position and coordinate, as built.
+    EXPECT_EQ(vertexCount(model), 2u * (segments + 1));
+    EXPECT_EQ(CornerValues(model).texCoords, asBuilt.texCoords);
+    EXPECT_EQ(CornerValues(model).positions, asBuilt.positions);
+    // Smooth all round: at every position, every corner has the same normal, across the
+    // seam too, and it points away from the axis.
+    const CornerValues smoothed(model);
+    for (std::size_t a = 0; a < model.indices.size(); ++a)
+    {
+        for (std::size_t b = 0; b < model.indices.size(); ++b)
+        {
+            if (smoothed.position(a) == smoothed.position(b))
+            {
+                EXPECT_EQ(smoothed.normal(a), smoothed.normal(b)) << a << " " << b;
+            }
+        }
+        const Vector3 p = smoothed.position(a);
+        EXPECT_GT(smoothed.normal(a).dot(Vector3(p.x, p.y, 0)), 0.99f);
+    }
+
+    // Without texture coordinates there is no seam: one vertex per position.
+    ObjModel plain;
+    uvCylinder(plain, segments);
+    plain.texCoords.clear();
+    plain.smoothNormals(60.0f);
+    EXPECT_EQ(vertexCount(plain), 2u * segments);
+}
+
+TEST(NormalSmoothing, WithoutSeamsSmoothingIsBitForBitTheSame)
+{
+    for (unsigned int seed = 1; seed <= 4; ++seed)
+    {
+        for (float angle : {30.0f, 90.0f, 180.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", angle " << angle);
+            // A model without texture coordinates, against the plain rules, byte by byte
+            // (so that -0 and 0 count as different results).
+            ObjModel model;
+            generatedModel(model, seed, 200, false);
+            ObjModel expected;
+            generatedModel(expected, seed, 200, false);
+            model.smoothNormals(angle);
+            referenceRebuild(expected, true, angle);
+            EXPECT_TRUE(sameBytes(geometryOf(model), geometryOf(expected)));
+
+            // The same model with one texture coordinate per position: no corner differs
+            // from its position's others, so smoothing merges exactly as without them.
+            ObjModel textured;
+            generatedModel(textured, seed, 200, false);
+            for (std::size_t v = 0; v < vertexCount(textured); ++v)
+                textured.texCoords.insert(textured.texCoords.end(),
+                                          {textured.vertices[3 * v] + textured.vertices[3 * v + 2],
+                                           textured.vertices[3 * v + 1]});
+            textured.smoothNormals(angle);
+            Geometry withoutTexCoords = geometryOf(textured);
+            withoutTexCoords.texCoords.clear();
+            EXPECT_TRUE(sameBytes(withoutTexCoords, geometryOf(model)));
+            EXPECT_EQ(textured.texCoords.size(), 2 * vertexCount(textured));
+        }
+    }
 }
 
 TEST(NormalSmoothing, WeldingKeepsTextureSeamsApartOnlyWhenThereAreCoordinates)
