@@ -10,6 +10,7 @@
 #include "bench/ModelGenerator.h"
 #include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
+#include "tests/support/PlainEdgeScan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,33 +98,6 @@ void report(benchmark::State& state, const ObjModel& model)
     state.counters["triangles"] = static_cast<double>(triangles);
 }
 
-// Both peers run the same pairing rules as buildEdges, with another way of finding a match.
-template <typename Find, typename Add>
-void pairEdges(const std::vector<Triangle>& triangles, std::vector<Edge>& result, Find find,
-               Add add)
-{
-    result.clear();
-    for (const Triangle& t : triangles)
-    {
-        const Vector3 corner[3] = {t.vertex0, t.vertex1, t.vertex2};
-        for (int side = 0; side < 3; ++side)
-        {
-            const Edge candidate{corner[side], corner[(side + 1) % 3], t.normal, Vector3(), 180};
-            const int found = find(result, candidate);
-            if (found < 0)
-            {
-                add(candidate, static_cast<int>(result.size()));
-                result.push_back(candidate);
-                continue;
-            }
-            Edge& edge = result[static_cast<std::size_t>(found)];
-            edge.normal2 = t.normal;
-            const float d = std::fmax(-1.0f, std::fmin(1.0f, edge.normal1.dot(edge.normal2)));
-            edge.angle = std::acos(d) * 57.29578f;
-        }
-    }
-}
-
 void BM_EdgeAnalysis(benchmark::State& state)
 {
     const ObjModel& model = torus(state.range(0), state.range(1) != 0);
@@ -145,18 +119,11 @@ void BM_EdgeAnalysis(benchmark::State& state)
 void BM_EdgeAnalysisLinearScan(benchmark::State& state)
 {
     const ObjModel& model = torus(state.range(0), false);
-    auto scan = [](const std::vector<Edge>& list, const Edge& candidate) {
-        for (std::size_t i = 0; i < list.size(); ++i)
-        {
-            if (list[i].end == candidate.start && list[i].start == candidate.end)
-                return static_cast<int>(i);
-        }
-        return -1;
-    };
     for (auto _ : state)
     {
         std::vector<Edge> edges, hardEdges;
-        pairEdges(buildTriangles(model, nowhere()), edges, scan, [](const Edge&, int) {});
+        pairEdgesBy(buildTriangles(model, nowhere()), edges, findEdgeByScan,
+                    [](const Edge&, int) {});
         selectHardEdges(edges, hardEdges, 70, nowhere());
         benchmark::DoNotOptimize(hardEdges.data());
     }
@@ -205,7 +172,7 @@ void BM_EdgeAnalysisPositionPairMap(benchmark::State& state)
         auto add = [&](const Edge& edge, int number) {
             index.try_emplace(endPoints(edge.start, edge.end), number);
         };
-        pairEdges(buildTriangles(model, nowhere()), edges, find, add);
+        pairEdgesBy(buildTriangles(model, nowhere()), edges, find, add);
         selectHardEdges(edges, hardEdges, 70, nowhere());
         benchmark::DoNotOptimize(hardEdges.data());
     }

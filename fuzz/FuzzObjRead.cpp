@@ -3,8 +3,8 @@
 // fuzz/ModelExercise.h; a broken check aborts, so that libFuzzer keeps the input.
 #include "app/Edges.h"
 #include "fuzz/ModelExercise.h"
+#include "tests/support/PlainEdgeScan.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,39 +41,8 @@ bool sameAngle(float a, float b)
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The edge analysis as a plain scan of the edge list per candidate: the first stored edge
-// that runs the other way between exactly equal end points (float equality, so -0 meets 0
-// and NaN meets nothing) is the match. The viewer's indexed analysis must give the same
-// edges, in the same order, bit for bit.
-std::vector<Edge> edgesByScan(const std::vector<Triangle>& triangles)
-{
-    std::vector<Edge> edges;
-    for (const Triangle& t : triangles)
-    {
-        const Vector3* corner[3] = {&t.vertex0, &t.vertex1, &t.vertex2};
-        for (int side = 0; side < 3; ++side)
-        {
-            const Vector3& start = *corner[side];
-            const Vector3& end = *corner[(side + 1) % 3];
-            std::size_t k = 0;
-            while (k < edges.size() && !(edges[k].end == start && edges[k].start == end))
-                ++k;
-            if (k == edges.size())
-            {
-                edges.push_back({start, end, t.normal, Vector3(), 180.0f});
-                continue;
-            }
-            Edge& edge = edges[k];
-            edge.normal2 = t.normal;
-            const float cosine = std::clamp(edge.normal1.dot(edge.normal2), -1.0f, 1.0f);
-            edge.angle = std::acos(cosine) * 57.29578f;
-        }
-    }
-    return edges;
-}
-
 // The viewer's edge analysis, as start-up runs it on camera.obj, and on small models the
-// same against the scan.
+// same against the plain scan: the same edges, in the same order, bit for bit.
 void analyseEdges(ObjModel& model, std::ostream& discard)
 {
     std::vector<Edge> edges, hardEdges;
@@ -85,7 +54,7 @@ void analyseEdges(ObjModel& model, std::ostream& discard)
     constexpr std::size_t SCANNED_TRIANGLES = 400;
     if (model.indices.size() / 3 > SCANNED_TRIANGLES)
         return;
-    const std::vector<Edge> expected = edgesByScan(buildTriangles(model, discard));
+    const std::vector<Edge> expected = scanEdges(buildTriangles(model, discard));
     if (expected.size() != edges.size())
         fail("the indexed edge analysis finds another number of edges than the scan");
     for (std::size_t k = 0; k < edges.size(); ++k)

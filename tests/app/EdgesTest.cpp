@@ -1,9 +1,10 @@
 // The edge analysis: the cases it must get right, and its identity with the plain scan it
-// replaced (kept here as the reference) on meshes made to trip a hash index: shared,
+// replaced (tests/support/PlainEdgeScan.h) on meshes made to trip a hash index: shared,
 // duplicated, open, non-manifold and zero-area faces, -0 against 0, and NaN coordinates.
 #include "app/Edges.h"
 
 #include "model/ObjModel.h"
+#include "tests/support/PlainEdgeScan.h"
 
 #include <gtest/gtest.h>
 
@@ -63,43 +64,6 @@ Analysis analyse(const Mesh& mesh, float thresholdDegrees = 70)
     selectHardEdges(result.edges, result.hardEdges, thresholdDegrees, console);
     result.console = console.str();
     return result;
-}
-
-// The analysis as first written: every candidate scans the edge list from the front.
-std::vector<Edge> scanEdges(const std::vector<Triangle>& triangles)
-{
-    std::vector<Edge> list;
-    for (const Triangle& t : triangles)
-    {
-        const Vector3 corner[3] = {t.vertex0, t.vertex1, t.vertex2};
-        for (int side = 0; side < 3; ++side)
-        {
-            const Edge candidate{corner[side], corner[(side + 1) % 3], t.normal, Vector3(), 180};
-            int found = -1;
-            for (std::size_t i = 0; i < list.size(); ++i)
-            {
-                if (list[i].end == candidate.start && list[i].start == candidate.end)
-                {
-                    found = static_cast<int>(i);
-                    break;
-                }
-            }
-            if (found < 0)
-            {
-                list.push_back(candidate);
-                continue;
-            }
-            Edge& edge = list[static_cast<std::size_t>(found)];
-            edge.normal2 = t.normal;
-            float d = edge.normal1.dot(edge.normal2);
-            if (d < -1.0f)
-                d = -1.0f;
-            if (d > 1.0f)
-                d = 1.0f;
-            edge.angle = std::acos(d) * 57.29578f;
-        }
-    }
-    return list;
 }
 
 // Bit for bit, so that -0 against 0 and the NaN of an angle count as well.
