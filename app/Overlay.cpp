@@ -2,6 +2,7 @@
 #include "app/Overlay.h"
 
 #include "app/AppState.h"
+#include "app/Camera.h"
 
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -26,9 +27,7 @@ void writeTriple(std::ostream& text, const char* label, const Vector3& v)
 
 void writeInfoOverlayLine(std::ostream& text, int line)
 {
-    const Vector3 right(viewMatrix[0], viewMatrix[4], viewMatrix[8]);
-    const Vector3 up(viewMatrix[1], viewMatrix[5], viewMatrix[9]);
-    const Vector3 back(viewMatrix[2], viewMatrix[6], viewMatrix[10]);
+    const CameraAxes axes = cameraAxes();
     switch (line)
     {
     case 1:
@@ -45,13 +44,13 @@ void writeInfoOverlayLine(std::ostream& text, int line)
         writeTriple(text, "  Target: ", cameraTarget);
         break;
     case 5:
-        writeTriple(text, "    Left: ", -right);
+        writeTriple(text, "    Left: ", axes.left());
         break;
     case 6:
-        writeTriple(text, "      Up: ", up);
+        writeTriple(text, "      Up: ", axes.up);
         break;
     case 7:
-        writeTriple(text, " Forward: ", -back);
+        writeTriple(text, " Forward: ", axes.forward());
         break;
     case 8:
         text << "   Pitch: " << static_cast<double>(cameraAngle.x) << " (X-axis rotation)";

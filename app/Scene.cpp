@@ -2,6 +2,7 @@
 #include "app/Scene.h"
 
 #include "app/AppState.h"
+#include "app/Camera.h"
 #include "app/ModelDrawing.h"
 #include "app/Overlay.h"
 #include "math/Line.h"
@@ -23,11 +24,6 @@ constexpr float FAR_Z = 1000.0f;
 constexpr float FULL_WINDOW_FOV_DEGREES = 100.0f;
 constexpr float INSET_FOV_DEGREES = 60.0f;
 constexpr float LINE_OF_SIGHT_LENGTH = 50.0f;
-
-Vector3 forwardAxis()
-{
-    return -Vector3(viewMatrix[2], viewMatrix[6], viewMatrix[10]);
-}
 }  // namespace
 
 void onDisplay()
@@ -190,7 +186,7 @@ void drawCrosshair(float size)
 
 void drawLineOfSight()
 {
-    const Vector3 forward = forwardAxis();
+    const Vector3 forward = cameraAxes().forward();
     const Vector3 far = cameraPosition + forward * LINE_OF_SIGHT_LENGTH;
 
     glDisable(GL_LIGHTING);
