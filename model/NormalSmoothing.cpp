@@ -1,13 +1,17 @@
 // Crease-angle normal smoothing and vertex welding. Both split the model into corners (one
 // per entry of indices), decide which corners share a vertex, and rebuild the vertex arrays
 // from the corners that keep one, numbered in the order of their first corner. The number
-// and order of indices never change, so the groups stay valid.
+// and order of indices never change, so the groups stay valid. The corner work state lives
+// in this file only, for the length of one call.
+#include "model/NormalSmoothingTestAccess.h"
 #include "model/ObjModel.h"
+#include "model/OutOfMemory.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numeric>
 
 namespace
@@ -90,47 +94,72 @@ void forEachPositionRun(const std::vector<unsigned int>& sortedCorners,
         first = last;
     }
 }
-}  // namespace
 
-void ObjModel::smoothNormals(float angleDegrees)
+// Corner sets alive at this moment: none outside smoothNormals and weldVertices.
+std::size_t liveCornerSets = 0;
+
+// The work state of one smoothNormals or weldVertices call: the model split into corners,
+// the corners sorted by position, and which corner's vertex each corner uses. It reads the
+// model and never changes it until rebuild(), which writes only once everything it needs is
+// allocated: running out of memory anywhere before leaves the model as it was.
+class CornerSet
 {
-    releaseCorners();
-    // The vertex normals are replaced by face normals, so only those must be complete.
-    if (!cornersAreComplete(*this, false) || faceNormals.size() < indices.size() / 3)
-        return;
+public:
+    // Expects cornersAreComplete(model, ...) to hold.
+    explicit CornerSet(const ObjModel& model);
 
-    splitCorners();
-    for (std::size_t corner = 0; corner < cornerNormals.size(); ++corner)
-        cornerNormals[corner] = faceNormals[corner / 3];
-    shareCornersByAngle(angleDegrees);
-    rebuildFromCorners();
-    releaseCorners();
-}
+    // Every corner takes its triangle's face normal (the model has one per triangle).
+    void useFaceNormals(const std::vector<Vector3>& faceNormals);
+    // Per position, the corners whose face normal lies within the angle of the reference
+    // corner's (its lowest-numbered) take the normalised sum of those normals and share a
+    // vertex, one per distinct texture coordinate among them.
+    void shareByAngle(float angleDegrees, const std::vector<Vector3>& faceNormals);
+    // Per position, corners equal in normal (and texture coordinate) share one vertex.
+    void shareIdentical();
+    // Replaces the model's vertices, normals, texture coordinates and indices with those of
+    // the corners that keep a vertex, and empties its draw array.
+    void rebuild(ObjModel& model) const;
 
-void ObjModel::weldVertices()
+private:
+    void shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal);
+    bool hasTexCoords() const { return cornerTexCoords.size() == cornerVertices.size(); }
+
+    // Counts this set among the live ones for as long as any of its arrays may exist; as the
+    // first member it is also undone when the constructor throws.
+    struct LiveCount
+    {
+        LiveCount() { ++liveCornerSets; }
+        ~LiveCount() { --liveCornerSets; }
+        LiveCount(const LiveCount&) = delete;
+        LiveCount& operator=(const LiveCount&) = delete;
+    } liveCount;
+
+    std::vector<Vector3> cornerVertices;  // position of corner k at index k
+    std::vector<Vector3> cornerNormals;
+    std::vector<Vector2> cornerTexCoords;  // one per corner, or none
+    // Every corner number, sorted once by position (x, then y, then z, exact float order;
+    // equal positions in increasing corner number), so that the corners of one position
+    // form one run. A corner whose position holds a NaN equals no other and runs alone.
+    std::vector<unsigned int> cornersByPosition;
+    std::vector<unsigned int> cornerShareMap;  // corner -> corner whose new vertex it uses
+};
+
+CornerSet::CornerSet(const ObjModel& model)
 {
-    releaseCorners();
-    if (!cornersAreComplete(*this, true))
-        return;
-
-    splitCorners();
-    shareIdenticalCorners();
-    rebuildFromCorners();
-    releaseCorners();
-}
-
-void ObjModel::splitCorners()
-{
+    const std::vector<std::uint32_t>& indices = model.indices;
+    const std::vector<float>& vertices = model.vertices;
+    const std::vector<float>& normals = model.normals;
+    const std::vector<float>& texCoords = model.texCoords;
     const std::size_t cornerCount = indices.size();
     // Texture coordinates that cannot serve every corner are treated as absent: the rebuilt
     // model then has none, rather than pairs borrowed from the wrong vertices.
-    const bool withTexCoords =
+    const bool texCoordsServeAll =
         !texCoords.empty() && usedVertexCount(indices) <= texCoords.size() / 2;
     const std::size_t normalCount = normals.size() / 3;
 
     cornerVertices.reserve(cornerCount);
     cornerNormals.reserve(cornerCount);
-    if (withTexCoords)
+    if (texCoordsServeAll)
         cornerTexCoords.reserve(cornerCount);
 
     for (std::size_t corner = 0; corner < cornerCount; ++corner)
@@ -142,7 +171,7 @@ void ObjModel::splitCorners()
             cornerNormals.emplace_back(normals[3 * v], normals[3 * v + 1], normals[3 * v + 2]);
         else
             cornerNormals.emplace_back();
-        if (withTexCoords)
+        if (texCoordsServeAll)
             cornerTexCoords.emplace_back(texCoords[2 * v], texCoords[2 * v + 1]);
     }
 
@@ -178,12 +207,18 @@ void ObjModel::splitCorners()
     cornersByPosition.insert(cornersByPosition.end(), nanCorners.begin(), nanCorners.end());
 }
 
-void ObjModel::shareCornersByAngle(float angleDegrees)
+void CornerSet::useFaceNormals(const std::vector<Vector3>& faceNormals)
+{
+    for (std::size_t corner = 0; corner < cornerNormals.size(); ++corner)
+        cornerNormals[corner] = faceNormals[corner / 3];
+}
+
+void CornerSet::shareByAngle(float angleDegrees, const std::vector<Vector3>& faceNormals)
 {
     // The product is rounded to float before the cosine, and the cosine to float after it.
     const float angleRadians = angleDegrees * SMOOTHING_DEG_TO_RAD;
     const float threshold = static_cast<float>(std::cos(static_cast<double>(angleRadians)));
-    const bool withTexCoords = cornerTexCoords.size() == cornerVertices.size();
+    const bool textured = hasTexCoords();
 
     cornerShareMap.resize(cornerVertices.size());
     std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
@@ -204,7 +239,7 @@ void ObjModel::shareCornersByAngle(float angleDegrees)
             if (referenceNormal.dot(normal) > threshold)
             {
                 sum += normal;
-                if (!withTexCoords || cornerTexCoords[corner] == cornerTexCoords[reference])
+                if (!textured || cornerTexCoords[corner] == cornerTexCoords[reference])
                     cornerShareMap[corner] = reference;
                 else
                     seamCorners.push_back(corner);
@@ -223,7 +258,7 @@ void ObjModel::shareCornersByAngle(float angleDegrees)
     });
 }
 
-void ObjModel::shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal)
+void CornerSet::shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal)
 {
     // The smoothed normal crosses the seam, the texture coordinates do not: each distinct
     // coordinate keeps one vertex, that of its lowest corner, with the same normal. A NaN
@@ -242,11 +277,11 @@ void ObjModel::shareSeamCorners(std::vector<unsigned int>& seamCorners, const Ve
     });
 }
 
-void ObjModel::shareIdenticalCorners()
+void CornerSet::shareIdentical()
 {
+    const bool textured = hasTexCoords();
     cornerShareMap.resize(cornerVertices.size());
     std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
-    const bool withTexCoords = cornerTexCoords.size() == cornerVertices.size();
 
     // Each corner shares the vertex of the lowest-numbered corner at its position with the
     // same normal (and texture coordinate). Sorting a position's corners by those values,
@@ -257,13 +292,13 @@ void ObjModel::shareIdenticalCorners()
         const Vector3& nb = cornerNormals[b];
         if (na < nb)
             return true;
-        if (nb < na || !withTexCoords)
+        if (nb < na || !textured)
             return false;
         return texCoordLess(cornerTexCoords[a], cornerTexCoords[b]);
     };
     auto same = [&](unsigned int a, unsigned int b) {
         return cornerNormals[a] == cornerNormals[b] &&
-               (!withTexCoords || cornerTexCoords[a] == cornerTexCoords[b]);
+               (!textured || cornerTexCoords[a] == cornerTexCoords[b]);
     };
 
     std::vector<unsigned int> run;
@@ -276,8 +311,7 @@ void ObjModel::shareIdenticalCorners()
         for (std::size_t i = first; i < last; ++i)
         {
             const unsigned int corner = cornersByPosition[i];
-            if (!hasNaN(cornerNormals[corner]) &&
-                !(withTexCoords && hasNaN(cornerTexCoords[corner])))
+            if (!hasNaN(cornerNormals[corner]) && !(textured && hasNaN(cornerTexCoords[corner])))
                 run.push_back(corner);
         }
         std::stable_sort(run.begin(), run.end(), less);
@@ -285,18 +319,25 @@ void ObjModel::shareIdenticalCorners()
     });
 }
 
-void ObjModel::rebuildFromCorners()
+void CornerSet::rebuild(ObjModel& model) const
 {
     const std::size_t cornerCount = cornerVertices.size();
-    const bool withTexCoords = cornerTexCoords.size() == cornerCount;
+    const bool textured = hasTexCoords();
+    std::size_t keptCount = 0;
+    for (std::size_t corner = 0; corner < cornerCount; ++corner)
+        keptCount += cornerShareMap[corner] == corner;
 
-    vertices.clear();
-    normals.clear();
-    texCoords.clear();
-    indices.clear();
+    // Built beside the model's arrays and swapped in at the end, so that a failed allocation
+    // changes nothing.
+    std::vector<float> vertices, normals, texCoords;
+    std::vector<std::uint32_t> indices;
+    vertices.reserve(3 * keptCount);
+    normals.reserve(3 * keptCount);
+    if (textured)
+        texCoords.reserve(2 * keptCount);
     indices.reserve(cornerCount);
-
     std::vector<std::uint32_t> newNumber(cornerCount);
+
     for (std::size_t corner = 0; corner < cornerCount; ++corner)
     {
         const unsigned int shared = cornerShareMap[corner];
@@ -309,7 +350,7 @@ void ObjModel::rebuildFromCorners()
             const auto number = static_cast<std::uint32_t>(vertices.size() / 3 - 1);
             indices.push_back(number);
             newNumber[corner] = number;
-            if (withTexCoords)
+            if (textured)
                 texCoords.insert(texCoords.end(),
                                  {cornerTexCoords[corner].x, cornerTexCoords[corner].y});
         }
@@ -321,17 +362,52 @@ void ObjModel::rebuildFromCorners()
         }
     }
 
+    model.vertices.swap(vertices);
+    model.normals.swap(normals);
+    model.texCoords.swap(texCoords);
+    model.indices.swap(indices);
     // The draw array still holds the old numbering; drawing the new indices from it would
     // address the wrong vertices, or none. Emptied, it is rebuilt on the next request.
-    std::vector<float>().swap(interleavedVertices);
-    interleavedStride = 0;
+    std::vector<float>().swap(model.interleavedVertices);
+    model.interleavedStride = 0;
+}
+}  // namespace
+
+void ObjModel::smoothNormals(float angleDegrees)
+{
+    // The vertex normals are replaced by face normals, so only those must be complete.
+    if (!cornersAreComplete(*this, false) || faceNormals.size() < indices.size() / 3)
+        return;
+    try
+    {
+        CornerSet corners(*this);
+        corners.useFaceNormals(faceNormals);
+        corners.shareByAngle(angleDegrees, faceNormals);
+        corners.rebuild(*this);
+    }
+    catch (const std::bad_alloc&)
+    {
+        reportOutOfMemory(errorMessage, "smoothing normals; the model is left as it was.");
+    }
 }
 
-void ObjModel::releaseCorners()
+void ObjModel::weldVertices()
 {
-    std::vector<Vector3>().swap(cornerVertices);
-    std::vector<Vector3>().swap(cornerNormals);
-    std::vector<Vector2>().swap(cornerTexCoords);
-    std::vector<unsigned int>().swap(cornersByPosition);
-    std::vector<unsigned int>().swap(cornerShareMap);
+    if (!cornersAreComplete(*this, true))
+        return;
+    try
+    {
+        CornerSet corners(*this);
+        corners.shareIdentical();
+        corners.rebuild(*this);
+    }
+    catch (const std::bad_alloc&)
+    {
+        reportOutOfMemory(errorMessage, "welding vertices; the model is left as it was.");
+    }
+}
+
+std::size_t NormalSmoothingTestAccess::liveCornerSets()
+{
+    return ::liveCornerSets;
 }

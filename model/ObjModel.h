@@ -90,8 +90,8 @@ public:
     int getGroupIndexOffset(int groupIndex) const;                  // 0 out of range
     int getGroupIndexCount(int groupIndex) const;                   // 0 out of range
     const unsigned int* getGroupIndices(int groupIndex) const;      // nullptr out of range
-    // Empties geometry, groups, materials and work state; keeps the corner members,
-    // defaultMaterial, the path strings and errorMessage.
+    // Empties geometry, groups, materials and work state; keeps defaultMaterial, the path
+    // strings and errorMessage.
     void clear();
 
     // --- Summary (Summary.cpp) ---------------------------------------------------------
@@ -111,6 +111,7 @@ public:
     // differ keep vertices of their own with it, so texture seams stay. A model without whole
     // triangles, or lacking for some corner a position, a face normal (smoothing) or a vertex
     // normal (welding), is left as it is; texture coordinates short of a corner are dropped.
+    // Out of memory, the model is left as it was and errorMessage says so.
     void smoothNormals(float angleDegrees);
     void weldVertices();
 
@@ -138,17 +139,6 @@ public:
     std::vector<Vector3> faceNormals;    // one unit normal per triangle
     std::vector<float> interleavedVertices;  // draw array, built on demand
 
-    // Work state of smoothNormals and weldVertices; empty outside them. A corner is one
-    // position in indices, that is one vertex of one triangle.
-    std::vector<Vector3> cornerVertices;
-    std::vector<Vector3> cornerNormals;
-    std::vector<Vector2> cornerTexCoords;
-    // Every corner number, sorted once by position (x, then y, then z, exact float order;
-    // equal positions in increasing corner number), so that the corners of one position
-    // form one run. A corner whose position holds a NaN equals no other and runs alone.
-    std::vector<unsigned int> cornersByPosition;
-    std::vector<unsigned int> cornerShareMap;  // corner -> corner whose new vertex it uses
-
     BoundingBox boundingBox;    // of vertices, recomputed by every successful read
     int interleavedStride = 0;  // bytes between vertices of interleavedVertices: 0, 24 or 32
 
@@ -165,14 +155,6 @@ public:
     std::string errorMessage = "No Error.";
 
 private:
-    // --- Normal generation steps (NormalSmoothing.cpp) ----------------------------------
-    void splitCorners();
-    void shareCornersByAngle(float angleDegrees);
-    void shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal);
-    void shareIdenticalCorners();
-    void rebuildFromCorners();
-    void releaseCorners();
-
     // --- Draw buffer steps (DrawBuffers.cpp) --------------------------------------------
     void appendInterleavedPositionsNormals();
     void appendInterleavedPositionsNormalsTexCoords();

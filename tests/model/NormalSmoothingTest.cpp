@@ -1,6 +1,7 @@
 // Crease-angle normal smoothing and vertex welding: the sharing rules on small shapes, the
 // exact threshold, what a model that breaks its own invariants gets, and a comparison with
 // a plain ordered-multimap, every-pair transcription of the rules on generated models.
+#include "model/NormalSmoothingTestAccess.h"
 #include "model/ObjModel.h"
 
 #include <gtest/gtest.h>
@@ -105,13 +106,10 @@ private:
     }
 };
 
-void expectCornersReleased(const ObjModel& model)
+// The per-corner work arrays exist only while an operation runs.
+void expectCornersReleased()
 {
-    EXPECT_EQ(model.cornerVertices.capacity(), 0u);
-    EXPECT_EQ(model.cornerNormals.capacity(), 0u);
-    EXPECT_EQ(model.cornerTexCoords.capacity(), 0u);
-    EXPECT_TRUE(model.cornersByPosition.empty());
-    EXPECT_TRUE(model.cornerShareMap.empty());
+    EXPECT_EQ(NormalSmoothingTestAccess::liveCornerSets(), 0u);
 }
 
 // Two triangles over the edge P-Q at the origin: the first in the plane z = 0, the second
@@ -289,7 +287,7 @@ TEST(NormalSmoothing, CoplanarTrianglesShareTheirEdge)
     // Groups, face normals and the box are not touched.
     EXPECT_EQ(model.groups[0].indexCount, 6);
     EXPECT_EQ(model.faceNormals.size(), 2u);
-    expectCornersReleased(model);
+    expectCornersReleased();
 
     // At 0 degrees the threshold is cos 0 = 1, which equal normals do not exceed.
     ObjModel flat;
@@ -526,7 +524,7 @@ TEST(NormalSmoothing, WeldingKeepsDifferentNormalsApartAndRenumbersByFirstCorner
     EXPECT_EQ(reversed.vertices, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(reversed.texCoords, (std::vector<float>{0, 0, 1, 0, 0, 1}));
     EXPECT_EQ(reversed.indices, (std::vector<std::uint32_t>{0, 1, 2}));
-    expectCornersReleased(reversed);
+    expectCornersReleased();
 }
 
 TEST(NormalSmoothing, UnusedVerticesAreDropped)
@@ -652,7 +650,7 @@ TEST(NormalSmoothing, ModelsThatBreakTheirInvariantsAreLeftAsTheyAre)
                 EXPECT_EQ(geometryOf(model), before);
                 EXPECT_EQ(model.interleavedVertices, drawArray);
             }
-            expectCornersReleased(model);
+            expectCornersReleased();
         }
     }
 }

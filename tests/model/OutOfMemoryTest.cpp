@@ -1,0 +1,233 @@
+// Running out of memory inside the model library: every allocation of an operation is made
+// to fail in turn, through this program's own operator new, and the operation must return
+// normally with the model as it was and the reason in errorMessage. A program of its own,
+// so that the replaced operator new serves no other test.
+#include "model/NormalSmoothingTestAccess.h"
+#include "model/ObjModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Allocations still granted before the next one fails; negative: no limit. Once one has
+// failed, either every later one fails too (memory stays short) or none does.
+thread_local long allocationsLeft = -1;
+thread_local bool failuresPersist = false;
+thread_local bool allocationRefused = false;
+
+void* allocate(std::size_t bytes)
+{
+    if (allocationsLeft == 0)
+    {
+        allocationRefused = true;
+        if (!failuresPersist)
+            allocationsLeft = -1;
+        throw std::bad_alloc();
+    }
+    if (allocationsLeft > 0)
+        --allocationsLeft;
+    if (void* memory = std::malloc(bytes == 0 ? 1 : bytes))
+        return memory;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+// Every plain form is replaced, so that each allocation and its release meet the same
+// allocator (the sanitizers check that they pair up).
+void* operator new(std::size_t bytes)
+{
+    return allocate(bytes);
+}
+void* operator new[](std::size_t bytes)
+{
+    return allocate(bytes);
+}
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate(bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept
+{
+    return operator new(bytes, tag);
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+namespace
+{
+// While it lives, the allocation after the next `granted` ones fails, and with `persist`
+// every one after it too.
+class FailingAllocation
+{
+public:
+    FailingAllocation(long granted, bool persist)
+    {
+        allocationRefused = false;
+        failuresPersist = persist;
+        allocationsLeft = granted;
+    }
+    ~FailingAllocation() { allocationsLeft = -1; }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+    bool refused() const { return allocationRefused; }
+};
+
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// What an operation on the model may change: all of it must stay when it runs out.
+struct ModelState
+{
+    std::vector<float> vertices, normals, texCoords, interleavedVertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<Vector3> faceNormals;
+    int interleavedStride;
+
+    explicit ModelState(const ObjModel& m)
+        : vertices(m.vertices)
+        , normals(m.normals)
+        , texCoords(m.texCoords)
+        , interleavedVertices(m.interleavedVertices)
+        , indices(m.indices)
+        , faceNormals(m.faceNormals)
+        , interleavedStride(m.interleavedStride)
+    {
+    }
+    bool operator==(const ModelState& b) const
+    {
+        return sameBytes(vertices, b.vertices) && sameBytes(normals, b.normals) &&
+               sameBytes(texCoords, b.texCoords) &&
+               sameBytes(interleavedVertices, b.interleavedVertices) &&
+               sameBytes(indices, b.indices) && sameBytes(faceNormals, b.faceNormals) &&
+               interleavedStride == b.interleavedStride;
+    }
+};
+
+// A strip of quads in one plane with a texture seam down its middle (the middle column of
+// positions carries two texture coordinates), one vertex per corner as a reader gives faces
+// written with their own references, and a draw array already built.
+void seamedStrip(ObjModel& model)
+{
+    const int columns = 6;
+    for (int i = 0; i < columns; ++i)
+    {
+        const float x0 = static_cast<float>(i), x1 = x0 + 1.0f;
+        const float u0 = i < columns / 2 ? x0 / 3.0f : x0 / 3.0f - 1.0f;
+        const float u1 = i < columns / 2 ? x1 / 3.0f : x1 / 3.0f - 1.0f;
+        const float quad[6][4] = {{x0, 0, u0, 0}, {x1, 0, u1, 0}, {x1, 1, u1, 1},
+                                  {x0, 0, u0, 0}, {x1, 1, u1, 1}, {x0, 1, u0, 1}};
+        for (const auto& corner : quad)
+        {
+            model.indices.push_back(static_cast<std::uint32_t>(model.vertices.size() / 3));
+            model.vertices.insert(model.vertices.end(), {corner[0], corner[1], 0});
+            model.normals.insert(model.normals.end(), {0, 0, 1});
+            model.texCoords.insert(model.texCoords.end(), {corner[2], corner[3]});
+        }
+        model.faceNormals.insert(model.faceNormals.end(), {Vector3(0, 0, 1), Vector3(0, 0, 1)});
+    }
+    model.addGroup("strip");
+    model.groups[0].indexCount = static_cast<int>(model.indices.size());
+    model.getInterleavedVertices();
+}
+
+// Fails the first, second, third ... allocation of `operation` until it runs through; each
+// time the model must be as it was, with `message` in errorMessage (or, when memory stays
+// short, the shortest message). Then, with memory enough, the operation must give what it
+// gives without a limit.
+void expectEveryFailureLeavesTheModel(const std::function<void(ObjModel&)>& operation,
+                                      const std::string& message)
+{
+    ObjModel expected;
+    seamedStrip(expected);
+    operation(expected);
+    ASSERT_EQ(expected.errorMessage, "No Error.");
+
+    for (bool persist : {false, true})
+    {
+        for (long granted = 0;; ++granted)
+        {
+            SCOPED_TRACE(testing::Message() << "allocation " << granted << " fails"
+                                            << (persist ? ", and all after it" : ""));
+            ObjModel model;
+            seamedStrip(model);
+            const ModelState before(model);
+            bool refused = false;
+            {
+                const FailingAllocation limit(granted, persist);
+                operation(model);
+                refused = limit.refused();
+            }
+            EXPECT_EQ(NormalSmoothingTestAccess::liveCornerSets(), 0u);
+            if (!refused)
+            {
+                EXPECT_GT(granted, 0) << "the operation allocates nothing";
+                EXPECT_TRUE(ModelState(model) == ModelState(expected));
+                EXPECT_EQ(model.errorMessage, "No Error.");
+                break;
+            }
+            // A refusal the operation can do without (the sort's optional buffer) changes
+            // nothing of the result.
+            if (model.errorMessage == "No Error.")
+            {
+                EXPECT_TRUE(ModelState(model) == ModelState(expected));
+                continue;
+            }
+            EXPECT_TRUE(ModelState(model) == before);
+            EXPECT_EQ(model.errorMessage, persist ? "Out of memory." : message);
+        }
+    }
+}
+}  // namespace
+
+TEST(OutOfMemory, SmoothingLeavesTheModelAsItWas)
+{
+    expectEveryFailureLeavesTheModel([](ObjModel& model) { model.smoothNormals(30.0f); },
+                                     "Out of memory while smoothing normals; the model is "
+                                     "left as it was.");
+}
+
+TEST(OutOfMemory, WeldingLeavesTheModelAsItWas)
+{
+    expectEveryFailureLeavesTheModel([](ObjModel& model) { model.weldVertices(); },
+                                     "Out of memory while welding vertices; the model is left "
+                                     "as it was.");
+}
