@@ -1,20 +1,83 @@
 // ObjModel::readMtl: one MTL material library, appended to the model's materials.
 // Property lines before the library's first "newmtl" belong to no material and are ignored;
-// blanks around the library name (the rest of an "mtllib" line) are trimmed.
+// blanks around the library name (the rest of an "mtllib" line) are trimmed. A colour of one
+// value is a grey; a texture map's name is the rest of its line after the map options.
 #include "model/InputFile.h"
 #include "model/NumberParsing.h"
 #include "model/ObjModel.h"
 #include "model/Tokenizer.h"
+
+#include <charconv>
 
 namespace
 {
 
 void readColour(ViewTokenizer& words, float* rgba)
 {
-    // Alpha belongs to "d"; a missing field gives 0.
+    // Alpha belongs to "d". A colour written with one value is a grey, as the format means
+    // it; otherwise a missing field gives 0.
     rgba[0] = parseReal(words.next());
-    rgba[1] = parseReal(words.next());
+    const std::string_view green = words.next();
+    if (green.empty())
+    {
+        rgba[1] = rgba[0];
+        rgba[2] = rgba[0];
+        return;
+    }
+    rgba[1] = parseReal(green);
     rgba[2] = parseReal(words.next());
+}
+
+// Whether the whole token is a decimal number, as the numeric operands of a map option are.
+// std::from_chars, so that the process's locale cannot change the answer.
+bool isNumber(std::string_view token)
+{
+    if (!token.empty() && token[0] == '+')
+        token.remove_prefix(1);
+    double value = 0;
+    const char* end = token.data() + token.size();
+    const std::from_chars_result result = std::from_chars(token.data(), end, value);
+    return !token.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+// The options a texture map line may carry before its file name, with their operands: the
+// first operand is always taken, further ones (up to the most) only while they are numbers.
+struct MapOption
+{
+    std::string_view name;
+    int mostOperands;
+};
+constexpr MapOption MAP_OPTIONS[] = {
+    {"-blendu", 1},  {"-blendv", 1}, {"-bm", 1}, {"-boost", 1}, {"-cc", 1}, {"-clamp", 1},
+    {"-imfchan", 1}, {"-mm", 2},     {"-o", 3},  {"-s", 3},     {"-t", 3},  {"-texres", 1},
+};
+
+// The file name of a texture map line (after its keyword): the options skipped, then the
+// rest of the line, blanks inside it included ("my texture.png"), trailing blanks not.
+std::string_view readMapFileName(ViewTokenizer& words)
+{
+    for (;;)
+    {
+        ViewTokenizer ahead = words;
+        const std::string_view word = ahead.next();
+        const MapOption* option = nullptr;
+        for (const MapOption& candidate : MAP_OPTIONS)
+            if (word == candidate.name)
+                option = &candidate;
+        if (option == nullptr)
+            break;
+        ahead.next();
+        for (int operand = 1; operand < option->mostOperands; ++operand)
+        {
+            ViewTokenizer next = ahead;
+            if (!isNumber(next.next()))
+                break;
+            ahead = next;
+        }
+        words = ahead;
+    }
+    const std::string_view rest = words.rest();
+    return rest.substr(0, rest.find_last_not_of(WHITESPACE) + 1);
 }
 
 }  // namespace
@@ -78,7 +141,7 @@ bool ObjModel::readMtl(const std::string& mtlName)
             material.specular[3] = alpha;
         }
         else if (keyword == "map_Kd")
-            material.textureName = words.next();
+            material.textureName = readMapFileName(words);
     }
     return true;
 }

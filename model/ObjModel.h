@@ -32,7 +32,7 @@ struct ObjGroup
 struct ObjMaterial
 {
     std::string name;                         // "newmtl"
-    std::string textureName;                  // "map_Kd", stored as written
+    std::string textureName;                  // "map_Kd" file name as written, no options
     float ambient[4] = {0, 0, 0, 1};          // "Ka"; alpha from "d"
     float diffuse[4] = {1, 1, 1, 1};          // "Kd"; alpha from "d"
     float specular[4] = {1, 1, 1, 1};         // "Ks"; alpha from "d"

@@ -53,11 +53,17 @@ TEST(MtlReader, PropertiesOfAMaterial)
          {1, 0, 0, 0.5f},
          {1, 1, 1, 0.5f},
          128},
-        {"missing fields are zero",
-         "newmtl red\nKd 0.5\nKa\n",
+        {"one value is a grey",
+         "newmtl grey\nKa 0.25\nKd 0.5\nKs 2\n",
+         {0.25f, 0.25f, 0.25f, 1},
+         {0.5f, 0.5f, 0.5f, 1},
+         {2, 2, 2, 1},
+         128},
+        {"of two values, the missing blue is zero; with none, black",
+         "newmtl x\nKd 0.5 0.25\nKa\nKs \t\n",
          {0, 0, 0, 1},
-         {0.5f, 0, 0, 1},
-         {1, 1, 1, 1},
+         {0.5f, 0.25f, 0, 1},
+         {0, 0, 0, 1},
          128},
         {"all of them, unclamped",
          "newmtl x\nKa 0.1 0.2 0.3\nKd 2 3 4\nKs -1 0 1\nNs 10\n",
@@ -111,18 +117,51 @@ TEST(MtlReader, PropertiesOfAMaterial)
     }
 }
 
-TEST(MtlReader, NamesAndTextures)
+TEST(MtlReader, Names)
 {
     Library library;
-    ASSERT_TRUE(library.read("newmtl a b\nmap_Kd maps\\wood grain.png\nnewmtl\nnewmtl a\n"));
+    ASSERT_TRUE(library.read("newmtl a b\nnewmtl\nnewmtl a\n"));
     const std::vector<ObjMaterial>& m = library.model.materials;
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0].name, "a");  // the first word only
-    EXPECT_EQ(m[0].textureName, "maps\\wood");
     EXPECT_EQ(m[1].name, "");
     EXPECT_EQ(m[2].name, "a");  // a name defined twice gives two entries
     EXPECT_EQ(library.model.findMaterial("a"), 0);
     EXPECT_EQ(library.model.findMaterial(""), 1);
+}
+
+TEST(MtlReader, TextureNamesAfterTheMapOptions)
+{
+    struct Case
+    {
+        const char* line;  // after "map_Kd"
+        const char* textureName;
+    };
+    const Case cases[] = {
+        {" wood.png", "wood.png"},
+        {" maps\\wood grain.png", "maps\\wood grain.png"},  // directory and blanks kept
+        {" \t my  texture.png \t", "my  texture.png"},
+        {" -s 1 1 1 tex.png", "tex.png"},
+        {" -o 0.5 tex.png", "tex.png"},          // fewer operands than the most
+        {" -s 2 3.png", "3.png"},                // a name that begins with a digit
+        {" -t +1 -1e-2 .5 tex.png", "tex.png"},  // numbers in all their forms
+        {" -mm 0 1 -imfchan l tex.png", "tex.png"},
+        {" -blendu off -blendv on -bm 0.2 -boost 2 -cc on -clamp off -texres 512 a b.png",
+         "a b.png"},
+        {" -s 1 1 1", ""},  // options and no name
+        {"", ""},
+        {" -unknown tex.png", "-unknown tex.png"},  // not an option: part of the name
+        {" tex.png -s 1", "tex.png -s 1"},          // options come before the name only
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        Library library;
+        ASSERT_TRUE(library.read(std::string("newmtl a\nmap_Kd") + c.line + "\nNs 3\n"));
+        ASSERT_EQ(library.model.materials.size(), 1u);
+        EXPECT_EQ(library.model.materials[0].textureName, c.textureName);
+        EXPECT_EQ(library.model.materials[0].shininess, 3.0f);
+    }
 }
 
 TEST(MtlReader, LibrariesAreAppended)
