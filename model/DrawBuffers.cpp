@@ -2,6 +2,9 @@
 // coordinate when every vertex has one, so that OpenGL takes it as one interleaved client
 // array. Built once per geometry; the per-frame call only returns the cached pointer.
 #include "model/ObjModel.h"
+#include "model/OutOfMemory.h"
+
+#include <new>
 
 const float* ObjModel::getInterleavedVertices()
 {
@@ -9,7 +12,8 @@ const float* ObjModel::getInterleavedVertices()
         return nullptr;
     if (interleavedVertices.empty())
         buildInterleavedVertices();
-    return interleavedVertices.data();
+    // Empty still when the build ran out of memory: nothing to draw this time.
+    return interleavedVertices.empty() ? nullptr : interleavedVertices.data();
 }
 
 int ObjModel::buildInterleavedVertices()
@@ -26,13 +30,24 @@ int ObjModel::buildInterleavedVertices()
     if (vertexCount == normalCount)
         interleavedStride = vertexCount == texCoordCount ? 32 : 24;
 
-    interleavedVertices.reserve(3 * vertexCount + 3 * normalCount + 2 * texCoordCount);
-    if (interleavedStride == 24)
-        appendInterleavedPositionsNormals();
-    else if (interleavedStride == 32)
-        appendInterleavedPositionsNormalsTexCoords();
-    else
-        interleavedVertices = vertices;  // stride 0: positions only, tightly packed
+    try
+    {
+        interleavedVertices.reserve(3 * vertexCount + 3 * normalCount + 2 * texCoordCount);
+        if (interleavedStride == 24)
+            appendInterleavedPositionsNormals();
+        else if (interleavedStride == 32)
+            appendInterleavedPositionsNormalsTexCoords();
+        else
+            interleavedVertices = vertices;  // stride 0: positions only, tightly packed
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Built from the display callback: that frame goes on without the model, and the
+        // next request tries again.
+        std::vector<float>().swap(interleavedVertices);
+        interleavedStride = 0;
+        reportOutOfMemory(errorMessage, "building the draw array.");
+    }
     return interleavedStride;
 }
 

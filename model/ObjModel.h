@@ -100,7 +100,8 @@ public:
 
     // --- Draw buffers (DrawBuffers.cpp) ------------------------------------------------
     // Positions and normals interleaved (stride 24), with texture coordinates (32) when every
-    // vertex has one; built on first call, nullptr when there is no complete vertex.
+    // vertex has one; built on first call, nullptr when there is no complete vertex. Out of
+    // memory, nullptr too: the array stays empty (stride 0) and errorMessage says so.
     const float* getInterleavedVertices();
     int buildInterleavedVertices();  // returns interleavedStride
 

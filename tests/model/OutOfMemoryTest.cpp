@@ -1,7 +1,7 @@
 // Running out of memory inside the model library: every allocation of an operation is made
 // to fail in turn, through this program's own operator new, and the operation must return
-// normally with the model as it was and the reason in errorMessage. A program of its own,
-// so that the replaced operator new serves no other test.
+// normally with the model as it was (the draw array: empty) and the reason in errorMessage.
+// A program of its own, so that the replaced operator new serves no other test.
 #include "model/NormalSmoothingTestAccess.h"
 #include "model/ObjModel.h"
 
@@ -230,4 +230,51 @@ TEST(OutOfMemory, WeldingLeavesTheModelAsItWas)
     expectEveryFailureLeavesTheModel([](ObjModel& model) { model.weldVertices(); },
                                      "Out of memory while welding vertices; the model is left "
                                      "as it was.");
+}
+
+TEST(OutOfMemory, TheDrawArrayStaysEmptyAndIsBuiltOnTheNextRequest)
+{
+    struct Case
+    {
+        const char* what;
+        std::size_t normalFloats, texCoordFloats;
+        int stride;
+    };
+    const Case cases[] = {
+        {"positions and normals", 12, 0, 24},
+        {"with texture coordinates", 12, 8, 32},
+        {"positions only", 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ObjModel model;
+        model.vertices.assign(12, 0.5f);
+        model.normals.assign(c.normalFloats, 0.25f);
+        model.texCoords.assign(c.texCoordFloats, 0.125f);
+        for (bool persist : {false, true})
+        {
+            const float* array = nullptr;
+            {
+                const FailingAllocation limit(0, persist);
+                array = model.getInterleavedVertices();
+                EXPECT_TRUE(limit.refused());
+            }
+            EXPECT_EQ(array, nullptr);
+            EXPECT_TRUE(model.interleavedVertices.empty());
+            EXPECT_EQ(model.interleavedStride, 0);
+            EXPECT_EQ(model.errorMessage,
+                      persist ? "Out of memory." : "Out of memory while building the draw array.");
+            {
+                const FailingAllocation limit(0, persist);
+                EXPECT_EQ(model.buildInterleavedVertices(), 0);
+            }
+            EXPECT_TRUE(model.interleavedVertices.empty());
+        }
+        // With memory again, the next frame's request builds it.
+        ASSERT_NE(model.getInterleavedVertices(), nullptr);
+        EXPECT_EQ(model.interleavedStride, c.stride);
+        const std::size_t floatsPerVertex = c.stride == 0 ? 3 : c.stride / sizeof(float);
+        EXPECT_EQ(model.interleavedVertices.size(), 4 * floatsPerVertex);
+    }
 }
