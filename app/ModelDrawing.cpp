@@ -1,10 +1,16 @@
 // The model from its own interleaved array with client vertex arrays, in two culled passes
-// for transparency, and the hard edges over it in immediate mode.
+// for transparency, and the hard edges over it from a vertex array, in one call.
+//
+// On Mesa's software renderer a big model's frame is its vertex processing, twice per frame:
+// bench/FrameBenchmark.cpp finds the model's arrays no faster in buffer objects or a display
+// list, so they stay client arrays, read in place.
 #include "app/ModelDrawing.h"
 
 #include "app/AppState.h"
 
 #include <GL/gl.h>
+
+#include <vector>
 
 namespace
 {
@@ -20,6 +26,12 @@ void drawGroups(GLenum culledFace, GLint twoSided)
                        model.getGroupIndices(group));
     }
 }
+
+// Both end points of every hard edge in list order, x, y, z of the start, then of the end:
+// an Edge holds its normals between them, so the list itself is no vertex array. Refilled
+// every frame, since the list may be rebuilt in place; the copy costs far less than the
+// two calls per end point of immediate mode it replaces.
+std::vector<float> hardEdgeVertices;
 }  // namespace
 
 void drawModel()
@@ -49,18 +61,22 @@ void drawModel()
 
 void drawHardEdges()
 {
+    hardEdgeVertices.clear();
+    for (const Edge& edge : hardEdges)
+    {
+        hardEdgeVertices.insert(hardEdgeVertices.end(), {edge.start.x, edge.start.y, edge.start.z,
+                                                         edge.end.x, edge.end.y, edge.end.z});
+    }
+
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glLineWidth(1);
     glDisable(GL_LIGHTING);
     const GLfloat black[] = {0, 0, 0, 1};
     glColor4fv(black);
-    glBegin(GL_LINES);
-    for (const Edge& edge : hardEdges)
-    {
-        glVertex3fv(&edge.start.x);
-        glVertex3fv(&edge.end.x);
-    }
-    glEnd();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, hardEdgeVertices.data());
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(hardEdgeVertices.size() / 3));
+    glDisableClientState(GL_VERTEX_ARRAY);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
