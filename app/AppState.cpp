@@ -78,6 +78,10 @@ void setPerspective(Matrix4& m, float fovY, double aspect, float nearZ, float fa
         element = 0.0f;
     m[0] = static_cast<float>(2.0 * static_cast<double>(nearZ) / (2.0 * right));
     m[5] = 2.0f * nearZ / (2.0f * top);
+    // The general frustum's (right + left) / (right - left) and its vertical twin, with
+    // left = -right and bottom = -top: 0 for any sound frustum. Written out rather than as 0
+    // so that a degenerate one (a right or top of 0, or not finite) still gives NaN here, as
+    // it always has, instead of a 0 that hides it.
     m[8] = static_cast<float>((right - right) / (2.0 * right));
     m[9] = (top - top) / (2.0f * top);
     m[10] = -(farZ + nearZ) / (farZ - nearZ);

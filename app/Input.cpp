@@ -13,13 +13,13 @@
 namespace
 {
 constexpr float DEGREES_PER_PIXEL = 0.1f;
-constexpr float MOVE_STEP = 0.1f;
+constexpr float MOVE_STEP_WORLD_UNITS = 0.1f;
 constexpr float ROLL_STEP_DEGREES = 1.0f;
 
 // Arrow keys, indexed by the GLUT code minus 100: left, up, right, down.
 constexpr int FIRST_ARROW_KEY = 100;
-constexpr float ARROW_LEFT[4] = {0.1f, 0.0f, -0.1f, 0.0f};
-constexpr float ARROW_UP[4] = {0.0f, 0.1f, 0.0f, -0.1f};
+constexpr float ARROW_LEFT_WORLD_UNITS[4] = {0.1f, 0.0f, -0.1f, 0.0f};
+constexpr float ARROW_UP_WORLD_UNITS[4] = {0.0f, 0.1f, 0.0f, -0.1f};
 
 constexpr unsigned char ESCAPE_KEY = 27;
 }  // namespace
@@ -45,12 +45,12 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
         std::exit(0);
     case '+':
     case '=':
-        moveCameraForward(MOVE_STEP);
+        moveCameraForward(MOVE_STEP_WORLD_UNITS);
         updateCameraMatrices();
         break;
     case '-':
     case '_':
-        moveCameraForward(-MOVE_STEP);
+        moveCameraForward(-MOVE_STEP_WORLD_UNITS);
         updateCameraMatrices();
         break;
     case 'd':
@@ -82,7 +82,7 @@ void onSpecialKey(int key, int /*x*/, int /*y*/)
     // Any other special key moves nothing but still recomputes the target and matrices.
     const int arrow = key - FIRST_ARROW_KEY;
     if (arrow >= 0 && arrow <= 3)
-        shiftCamera(ARROW_LEFT[arrow], ARROW_UP[arrow]);
+        shiftCamera(ARROW_LEFT_WORLD_UNITS[arrow], ARROW_UP_WORLD_UNITS[arrow]);
     else
         shiftCamera(0, 0);
     updateCameraMatrices();

@@ -39,6 +39,8 @@ void drawModel()
     // With colour material this is the ambient and diffuse material of both faces.
     glColor4f(1, 1, 0, 0.5f);
 
+    // The stride only after the getter: on the first frame the getter builds the array and
+    // sets interleavedStride, which reads 0 until then.
     const float* const vertices = model.getInterleavedVertices();
     const GLsizei stride = model.interleavedStride;
     // A stride of 0 means positions only: there is no normal three floats in, so the normal

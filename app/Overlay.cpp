@@ -94,14 +94,14 @@ void drawInfoOverlay()
     glPopMatrix();
 }
 
-void drawString(const char* text, int x, int y, const float color[4], void* font)
+void drawString(const char* text, int x, int y, const float colour[4], void* font)
 {
     // Saves the lighting switch, the current colour and the raster position. The texture
     // switch is not in these groups; it is always on outside this routine.
     glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
-    glColor4fv(color);
+    glColor4fv(colour);
     glRasterPos2i(x, y);
     for (const char* c = text; *c != '\0'; ++c)
         glutBitmapCharacter(font, static_cast<unsigned char>(*c));

@@ -16,4 +16,4 @@ void writeInfoOverlayLine(std::ostream& text, int line);
 void drawInfoOverlay();
 // One line of text, its first character's origin at window pixel (x, y), origin
 // bottom-left. Restores lighting, colour and raster position; leaves GL_TEXTURE_2D on.
-void drawString(const char* text, int x, int y, const float color[4], void* font);
+void drawString(const char* text, int x, int y, const float colour[4], void* font);

@@ -104,12 +104,12 @@ void drawGrid(float size, float step)
     glEnable(GL_LIGHTING);
 }
 
-void drawAxes(float length, float width)
+void drawAxes(float length, float widthPixels)
 {
     glDepthFunc(GL_ALWAYS);
     glDisable(GL_LIGHTING);
 
-    glLineWidth(width);
+    glLineWidth(widthPixels);
     glBegin(GL_LINES);
     glColor3f(1, 0, 0);
     glVertex3f(0, 0, 0);
@@ -123,7 +123,7 @@ void drawAxes(float length, float width)
     glEnd();
     glLineWidth(1);
 
-    glPointSize(2 * width);
+    glPointSize(2 * widthPixels);
     glBegin(GL_POINTS);
     glColor3f(1, 0, 0);
     glVertex3f(length, 0, 0);
@@ -138,11 +138,11 @@ void drawAxes(float length, float width)
     glDepthFunc(GL_LEQUAL);
 }
 
-void drawTargetPoint(float size)
+void drawTargetPoint(float sizePixels)
 {
     glDepthFunc(GL_ALWAYS);
     glDisable(GL_LIGHTING);
-    glPointSize(size);
+    glPointSize(sizePixels);
     glColor3f(1, 1, 0);
     glBegin(GL_POINTS);
     glVertex3fv(&cameraTarget.x);
@@ -152,7 +152,7 @@ void drawTargetPoint(float size)
     glDepthFunc(GL_LEQUAL);
 }
 
-void drawCrosshair(float size)
+void drawCrosshair(float sizePixels)
 {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -164,7 +164,7 @@ void drawCrosshair(float size)
 
     const float centreX = static_cast<float>(windowWidth) * 0.5f;
     const float centreY = static_cast<float>(windowHeight) * 0.5f;
-    const float half = size * 0.5f;
+    const float half = sizePixels * 0.5f;
 
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);

@@ -10,14 +10,14 @@ void onDisplay();
 // Lines at every multiple of step up to size on both sides in the z = 0 plane, the x line
 // red and the y line green. Leaves the current colour changed.
 void drawGrid(float size, float step);
-// World axes from the origin, red x, green y, blue z, width in pixels, with points twice as
-// wide at the tips, drawn over everything. Leaves the current colour changed.
-void drawAxes(float length, float width);
-// The yellow target point, size pixels, drawn over everything. Leaves the colour changed.
-void drawTargetPoint(float size);
-// A yellow cross, size pixels wide and high, at the window centre. Leaves the depth test
+// World axes from the origin, red x, green y, blue z, with points twice as wide at the tips,
+// drawn over everything. Leaves the current colour changed.
+void drawAxes(float length, float widthPixels);
+// The yellow target point, drawn over everything. Leaves the colour changed.
+void drawTargetPoint(float sizePixels);
+// A yellow cross as wide and high as sizePixels at the window centre. Leaves the depth test
 // enabled (even if it was off) and the matrix mode GL_MODELVIEW.
-void drawCrosshair(float size);
+void drawCrosshair(float sizePixels);
 // The steered camera's line of sight, fading over 50 units, and its hit point on z = 0
 // (NaN when parallel, passed on as it is). Leaves the point size at 6 and the colour changed.
 void drawLineOfSight();
