@@ -9,12 +9,14 @@
 #pragma once
 
 #include "model/ObjModel.h"
+#include "tests/model/ReferenceWriter.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -44,6 +46,12 @@ inline void writeFile(const std::string& path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // What a model must look like after every successful read and after every rebuild of its
@@ -251,11 +259,22 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
     Matrix4 transform;
     transform.translate(1.0f, -2.0f, 0.5f);
     const bool withTexCoords = !model.texCoords.empty() && variant % 3 != 2;
-    if (!model.write(written.c_str(), withTexCoords, variant % 2 == 1 ? &transform : nullptr))
+    const Matrix4* const writeTransform = variant % 2 == 1 ? &transform : nullptr;
+    if (!model.write(written.c_str(), withTexCoords, writeTransform))
     {
         hooks.fail("write into the work folder failed");
         return;
     }
+    // Byte for byte the text of the plain stream writer, after the time-stamp lines.
+    const reference_writer::Texts expected =
+        reference_writer::write(model, withTexCoords, writeTransform, workDir + "out/w.mtl");
+    auto afterFirstLine = [](const std::string& text) {
+        const std::size_t end = text.find('\n');
+        return end == std::string::npos ? std::string() : text.substr(end + 1);
+    };
+    if (afterFirstLine(readFile(written)) != expected.obj ||
+        afterFirstLine(readFile(workDir + "out/w.mtl")) != expected.mtl)
+        hooks.fail("the written bytes differ from the plain stream writer's");
     ObjModel reread;
     if (!reread.read(written.c_str()))
     {

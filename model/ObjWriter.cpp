@@ -1,66 +1,77 @@
 // ObjModel::write: the model as an OBJ file of triangles plus an MTL library beside it.
 // Equal positions, normals and texture coordinates (by their six-digit text) are written
-// once each; a transform moves positions and turns normals on the way out. Numbers use the
-// default float format of a C-locale stream (like %g), whatever locale the process has.
+// once each; a transform moves positions and turns normals on the way out. Numbers are the
+// text a C-locale output stream gives a float by default (like %g), whatever the process's
+// locale. Both files are written under temporary names and replace their targets only once
+// both are complete.
+#include "model/FloatText.h"
 #include "model/ObjModel.h"
 #include "model/OutputFile.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <string_view>
 
 namespace
 {
-// Buffers the text of one file and hands it to the file in large pieces; a million
-// triangles are a hundred megabytes, written without a system call per number.
+// The text of one file, gathered in a buffer of about a megabyte that goes to the file each
+// time it fills: a million triangles are a hundred megabytes, written in large pieces and
+// never held whole. Numbers are written straight into the buffer, at room().
 class TextWriter
 {
 public:
+    // Room that room() always offers: more than the longest line of numbers, a face of three
+    // corners of three 10-digit numbers.
+    static constexpr std::size_t LINE_ROOM = 256;
+
     explicit TextWriter(OutputFile& file_)
         : file(file_)
+        , buffer(CHUNK_SIZE + LINE_ROOM)
     {
-        buffer.reserve(CHUNK_SIZE + 256);
     }
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    TextWriter& operator<<(std::string_view text)
+    // Where the next text goes, with LINE_ROOM bytes of room; done() takes the end of what
+    // was written there.
+    char* room() { return buffer.data() + used; }
+    void done(char* end)
     {
-        buffer.append(text);
-        flushIfFull();
+        used = static_cast<std::size_t>(end - buffer.data());
+        if (used >= CHUNK_SIZE)
+            flush();
+    }
+
+    TextWriter& operator<<(std::string_view text)  // of any length
+    {
+        while (!text.empty())
+        {
+            const std::size_t piece = std::min(text.size(), buffer.size() - used);
+            std::memcpy(buffer.data() + used, text.data(), piece);
+            text.remove_prefix(piece);
+            done(buffer.data() + used + piece);
+        }
         return *this;
     }
     TextWriter& operator<<(char c)
     {
-        buffer.push_back(c);
-        flushIfFull();
+        char* out = room();
+        *out = c;
+        done(out + 1);
         return *this;
     }
     TextWriter& operator<<(float value)
     {
-        char text[32];
-        return *this << formatFloat(text, value);
+        done(float_text::writeFloat(room(), value));
+        return *this;
     }
     TextWriter& operator<<(std::size_t value)
     {
-        char text[24];
-        const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-        return *this << std::string_view(text, static_cast<std::size_t>(end.ptr - text));
-    }
-    TextWriter& operator<<(std::uint32_t value) { return *this << std::size_t{value}; }
-
-    // The rest of a "v" or "vn" line from a key: its numbers are the stored values in the
-    // written format already, and no number contains a comma.
-    void appendKeyAsFields(const std::string& key)
-    {
-        const std::size_t start = buffer.size();
-        buffer.append(key);
-        std::replace(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end(), ',', ' ');
-        buffer.push_back('\n');
-        flushIfFull();
+        done(std::to_chars(room(), room() + LINE_ROOM, value).ptr);
+        return *this;
     }
 
     // Hands the rest to the file and closes it; false when any write or the close failed.
@@ -70,76 +81,158 @@ public:
         return file.finish();
     }
 
-    // General notation, 6 significant digits: the text an output stream gives a float by
-    // default (0.5, 1, -0.333333, 1e-05, 1.23457e+06), but never with a locale's comma.
-    static std::string_view formatFloat(char (&text)[32], float value)
-    {
-        const std::to_chars_result end = std::to_chars(
-            text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 6);
-        return {text, static_cast<std::size_t>(end.ptr - text)};
-    }
-
 private:
     static constexpr std::size_t CHUNK_SIZE = std::size_t{1} << 20;
 
     void flush()
     {
-        file.write(buffer.data(), buffer.size());
-        buffer.clear();
-    }
-    void flushIfFull()
-    {
-        if (buffer.size() >= CHUNK_SIZE)
-            flush();
+        file.write(buffer.data(), used);
+        used = 0;
     }
 
     OutputFile& file;
-    std::string buffer;
+    std::vector<char> buffer;
+    std::size_t used = 0;  // below CHUNK_SIZE between calls
 };
 
-// Numbers the distinct values of one kind (positions, normals or texture coordinates) in
-// the order they are first written, keyed by the text of their stored components.
+char* writeNumber(char* out, std::uint32_t value)
+{
+    return std::to_chars(out, out + 10, value).ptr;
+}
+
+// The text codes of a value's components (two or three; the third is 0 for two), which
+// equal those of another value exactly when their written texts do.
+struct ValueKey
+{
+    std::uint32_t codes[3];
+};
+
+ValueKey keyOf(const float* components, int count)
+{
+    ValueKey key{{0, 0, 0}};
+    for (int i = 0; i < count; ++i)
+        key.codes[i] = float_text::textCode(components[i]);
+    return key;
+}
+
+// "v x y z", "vn x y z" or "vt u v" from the text codes of the components.
+char* writeLine(char* out, std::string_view keyword, const std::uint32_t* codes, int count)
+{
+    std::memcpy(out, keyword.data(), keyword.size());
+    out += keyword.size();
+    for (int i = 0; i < count; ++i)
+    {
+        *out++ = ' ';
+        out = float_text::writeText(out, codes[i]);
+    }
+    *out++ = '\n';
+    return out;
+}
+
+// Numbers the distinct values of one kind (positions, normals or texture coordinates) in the
+// order they are first written, keyed by the text of their stored components. An open-
+// addressing table in one array allocated up front, at most two thirds full: unlike a map
+// that grows (absl's flat_hash_map among them), nothing is left half-built when memory runs
+// out, since the only allocations happen in the constructor.
 class ValueNumbering
 {
 public:
     explicit ValueNumbering(std::size_t vertexCount)
+        : numberOfVertex(vertexCount)
+        , slots(tableSize(vertexCount))
+        , mask(slots.size() - 1)
     {
-        numberOfVertex.reserve(vertexCount);
-        numberOfKey.reserve(vertexCount);
     }
 
-    // The 1-based line number for this key; true in `isNew` when the line must be written.
-    std::uint32_t number(const std::string& key, bool& isNew)
+    // Keys are taken in batches: the table is larger than the caches, so the slots of a
+    // whole batch are fetched at once instead of waiting for each in turn.
+    static constexpr std::size_t BATCH = 32;
+
+    // Records the keys of vertices first to first + count - 1 (count at most BATCH); isNew[i]
+    // tells whether the value of vertex first + i is new, that is whether its line is due.
+    void add(std::size_t first, const ValueKey* keys, std::size_t count, bool* isNew)
     {
-        const auto found = numberOfKey.find(key);
-        isNew = found == numberOfKey.end();
-        const std::uint32_t result = isNew ? nextNumber : found->second;
-        if (isNew)
-            numberOfKey.emplace(key, nextNumber++);
-        numberOfVertex.push_back(result);
-        return result;
+        std::size_t start[BATCH];
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            start[i] = hash(keys[i]) & mask;
+            __builtin_prefetch(&slots[start[i]]);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            isNew[i] = add(first + i, keys[i], start[i]);
     }
 
+    // The 1-based line number written for the value of a vertex.
     std::uint32_t operator[](std::size_t vertex) const { return numberOfVertex[vertex]; }
 
 private:
-    absl::flat_hash_map<std::string, std::uint32_t> numberOfKey;
-    std::vector<std::uint32_t> numberOfVertex;  // written number used by each unique vertex
-    std::uint32_t nextNumber = 1;
+    struct Slot
+    {
+        ValueKey key;
+        std::uint32_t number;  // 0: empty
+    };
+
+    bool add(std::size_t vertex, const ValueKey& key, std::size_t start)
+    {
+        for (std::size_t i = start;; i = (i + 1) & mask)
+        {
+            Slot& slot = slots[i];
+            if (slot.number == 0)
+            {
+                slot.key = key;
+                slot.number = ++valueCount;
+                numberOfVertex[vertex] = slot.number;
+                return true;
+            }
+            if (std::memcmp(&slot.key, &key, sizeof key) == 0)
+            {
+                numberOfVertex[vertex] = slot.number;
+                return false;
+            }
+        }
+    }
+
+    static std::size_t tableSize(std::size_t valueCount)
+    {
+        std::size_t size = 16;
+        while (size < valueCount + valueCount / 2)
+            size *= 2;
+        return size;
+    }
+    static std::size_t hash(const ValueKey& key)
+    {
+        std::uint64_t h = key.codes[0] * 0x9E3779B97F4A7C15ull +
+                          key.codes[1] * 0xC2B2AE3D27D4EB4Full +
+                          key.codes[2] * 0x165667B19E3779F9ull;
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h);
+    }
+
+    std::vector<std::uint32_t> numberOfVertex;
+    std::vector<Slot> slots;
+    std::size_t mask;
+    std::uint32_t valueCount = 0;
 };
 
-// "x,y,z" or "u,v": the stored components in the written number format, joined by commas.
-const std::string& makeKey(std::string& key, const float* components, int count)
+// Numbers the values of vertices 0 to count - 1, keyed by keyOf(vertex), and calls
+// writeNew(vertex, key) in vertex order for each vertex whose value is new.
+template <typename KeyOf, typename WriteNew>
+void numberValues(ValueNumbering& numbers, std::size_t count, KeyOf keyOf, WriteNew writeNew)
 {
-    key.clear();
-    char text[32];
-    for (int i = 0; i < count; ++i)
+    ValueKey keys[ValueNumbering::BATCH];
+    bool isNew[ValueNumbering::BATCH];
+    for (std::size_t first = 0; first < count; first += ValueNumbering::BATCH)
     {
-        if (i > 0)
-            key.push_back(',');
-        key.append(TextWriter::formatFloat(text, components[i]));
+        const std::size_t batch = std::min(ValueNumbering::BATCH, count - first);
+        for (std::size_t i = 0; i < batch; ++i)
+            keys[i] = keyOf(first + i);
+        numbers.add(first, keys, batch, isNew);
+        for (std::size_t i = 0; i < batch; ++i)
+            if (isNew[i])
+                writeNew(first + i, keys[i]);
     }
-    return key;
 }
 
 // Path of the library written beside fileName: the path up to the last "." of its file
@@ -224,57 +317,62 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
     out << '\n';
     out << "mtllib " << std::string_view(mtlPath) << "\n\n";
 
-    std::string key;
-    bool isNew = false;
-
     // One "v" or "vn" line per new key. The key stays that of the stored value, whatever
     // the matrix makes of it.
-    auto writeVectorBlock = [&](const char* keyword, const std::vector<float>& values,
+    auto writeVectorBlock = [&](std::string_view keyword, const std::vector<float>& values,
                                 const Matrix4* matrix, std::size_t count, ValueNumbering& numbers) {
-        for (std::size_t k = 0; k < count; ++k)
-        {
-            const float* stored = &values[3 * k];
-            numbers.number(makeKey(key, stored, 3), isNew);
-            if (!isNew)
-                continue;
-            out << keyword;
-            if (matrix == nullptr)
-            {
-                out.appendKeyAsFields(key);
-                continue;
-            }
-            const Vector3 v = ObjModel::transformPoint(*matrix, {stored[0], stored[1], stored[2]});
-            out << v.x << ' ' << v.y << ' ' << v.z << '\n';
-        }
+        numberValues(
+            numbers, count, [&](std::size_t k) { return keyOf(&values[3 * k], 3); },
+            [&](std::size_t k, const ValueKey& key) {
+                if (matrix == nullptr)
+                {
+                    out.done(writeLine(out.room(), keyword, key.codes, 3));
+                    return;
+                }
+                const float* stored = &values[3 * k];
+                const Vector3 v =
+                    ObjModel::transformPoint(*matrix, {stored[0], stored[1], stored[2]});
+                const float moved[3] = {v.x, v.y, v.z};
+                out.done(writeLine(out.room(), keyword, keyOf(moved, 3).codes, 3));
+            });
         out << '\n';
     };
     ValueNumbering positionNumbers(vertexCount);
-    writeVectorBlock("v ", vertices, transform, vertexCount, positionNumbers);
+    writeVectorBlock("v", vertices, transform, vertexCount, positionNumbers);
     const std::size_t normalCount = withNormals ? vertexCount : 0;
     ValueNumbering normalNumbers(normalCount);
-    writeVectorBlock("vn ", normals, transform != nullptr ? &normalMatrix : nullptr, normalCount,
+    writeVectorBlock("vn", normals, transform != nullptr ? &normalMatrix : nullptr, normalCount,
                      normalNumbers);
 
-    ValueNumbering texCoordNumbers(withTexCoords ? vertexCount : 0);
-    if (withTexCoords)
-    {
-        for (std::size_t k = 0; k < vertexCount; ++k)
-        {
-            const float* stored = &texCoords[2 * k];
-            texCoordNumbers.number(makeKey(key, stored, 2), isNew);
+    const std::size_t texCoordCount = withTexCoords ? vertexCount : 0;
+    ValueNumbering texCoordNumbers(texCoordCount);
+    numberValues(
+        texCoordNumbers, texCoordCount, [&](std::size_t k) { return keyOf(&texCoords[2 * k], 2); },
+        [&](std::size_t k, const ValueKey& key) {
             // v is stored flipped for OpenGL; the file keeps the OBJ convention.
-            if (isNew)
-                out << "vt " << stored[0] << ' ' << 1.0f - stored[1] << '\n';
-        }
-    }
+            const std::uint32_t written[2] = {key.codes[0],
+                                              float_text::textCode(1.0f - texCoords[2 * k + 1])};
+            out.done(writeLine(out.room(), "vt", written, 2));
+        });
     out << '\n';
 
-    auto writeCorner = [&](std::uint32_t vertex) {
-        out << ' ' << positionNumbers[vertex];
+    // " p", " p/t", " p//n" or " p/t/n" for one corner.
+    auto writeCorner = [&](char* line, std::uint32_t vertex) {
+        *line++ = ' ';
+        line = writeNumber(line, positionNumbers[vertex]);
         if (withTexCoords)
-            out << '/' << texCoordNumbers[vertex];
+        {
+            *line++ = '/';
+            line = writeNumber(line, texCoordNumbers[vertex]);
+        }
         if (withNormals)
-            out << (withTexCoords ? "/" : "//") << normalNumbers[vertex];
+        {
+            *line++ = '/';
+            if (!withTexCoords)
+                *line++ = '/';
+            line = writeNumber(line, normalNumbers[vertex]);
+        }
+        return line;
     };
 
     for (const ObjGroup& group : model.groups)
@@ -296,11 +394,13 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
             const std::uint32_t c = indices[k + 2];
             if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
                 continue;
-            out << 'f';
-            writeCorner(a);
-            writeCorner(b);
-            writeCorner(c);
-            out << '\n';
+            char* line = out.room();
+            *line++ = 'f';
+            line = writeCorner(line, a);
+            line = writeCorner(line, b);
+            line = writeCorner(line, c);
+            *line++ = '\n';
+            out.done(line);
         }
         out << '\n';
     }

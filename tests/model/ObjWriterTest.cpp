@@ -1,6 +1,7 @@
 // ObjModel::write: the exact text of both files, the numbering of equal values, the
 // transform, the library path, and every way the call can fail.
 #include "model/ObjModel.h"
+#include "tests/model/ReferenceWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkingFolder.h"
 
@@ -10,9 +11,11 @@
 #include <cctype>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -733,5 +736,82 @@ TEST(ObjWriter, ReadingBackGivesTheSameTrianglesGroupsAndMaterials)
             }
             expectNear6(a.shininess, b.shininess);
         }
+    }
+}
+
+namespace
+{
+// A model of awkward values: the edges of the number format (signed zeros, denormals,
+// 1e-05, exact ties such as 123456.5, the largest floats, NaN, infinities) and random bit
+// patterns, in positions, normals and texture coordinates, with repeats so that values are
+// numbered and shared.
+void buildAwkwardModel(ObjModel& model, unsigned seed)
+{
+    const float specials[] = {
+        0.0f,      -0.0f,      1e-45f,    -1.17549435e-38f, 1e-5f,          1e-4f,    0.0001234565f,
+        123456.5f, 1234565.0f, 999999.5f, 9999995.0f,       3.40282347e38f, -1e38f,   NAN,
+        -NAN,      INFINITY,   -INFINITY, 0.333333343f,     1.0000001f,     99999.99f};
+    std::mt19937 random(seed);
+    auto next = [&](std::size_t k) {
+        if (k % 3 == 0)
+            return specials[random() % (sizeof specials / sizeof specials[0])];
+        std::uint32_t bits = static_cast<std::uint32_t>(random());
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    for (std::size_t k = 0; k < 3000; ++k)
+    {
+        model.vertices.push_back(k % 7 == 6 ? model.vertices[k / 2] : next(k));
+        model.normals.push_back(k % 5 == 4 ? 0.0f : next(k));
+    }
+    for (std::size_t k = 0; k < 2000; ++k)
+        model.texCoords.push_back(k % 4 == 3 ? 0.5f : next(k));
+    for (std::uint32_t k = 0; k + 2 < 1000; ++k)
+        model.indices.insert(model.indices.end(), {k, (k * 7 + 1) % 1000, (k * 13 + 2) % 1000});
+    model.groups = {{"first", "awkward", 0, 1500}, {"second", "", 1500, 1494}};
+    ObjMaterial awkward("awkward");
+    for (int i = 0; i < 4; ++i)
+        awkward.ambient[i] = awkward.diffuse[i] = awkward.specular[i] = next(3 * i + 1);
+    awkward.shininess = 123456.5f;
+    model.materials = {awkward};
+}
+}  // namespace
+
+// The writer's bytes equal those of the plain stream writer, on exported files read back
+// and on awkward values, with and without texture coordinates and a transform.
+TEST(ObjWriter, WritesTheBytesOfThePlainStreamWriter)
+{
+    Matrix4 turnAndMove;
+    turnAndMove.rotateZ(30.0f).translate(1.0f, -2.0f, 0.5f);
+    const Matrix4* const transforms[] = {nullptr, &turnAndMove};
+    struct Source
+    {
+        const char* what;
+        std::string fixture;  // "" for the awkward model
+    };
+    const Source sources[] = {{"exported cube", "exported_cube.obj"},
+                              {"exported polygons", "exported_polygons.obj"},
+                              {"awkward values", ""}};
+    for (const Source& source : sources)
+    {
+        ObjModel model;
+        if (source.fixture.empty())
+            buildAwkwardModel(model, 1);
+        else
+            ASSERT_TRUE(model.read((std::string(FIXTURE_DIR) + "/" + source.fixture).c_str()));
+        for (const bool withTexCoords : {false, true})
+            for (const Matrix4* transform : transforms)
+            {
+                SCOPED_TRACE(std::string(source.what) + (withTexCoords ? ", texture" : "") +
+                             (transform != nullptr ? ", transform" : ""));
+                TempDir folder;
+                const WorkingFolder inFolder(folder.path());
+                ASSERT_TRUE(model.write("model.obj", withTexCoords, transform));
+                const reference_writer::Texts expected =
+                    reference_writer::write(model, withTexCoords, transform, "model.mtl");
+                EXPECT_TRUE(afterStamp(readTextFile("model.obj")) == expected.obj);
+                EXPECT_TRUE(afterStamp(readTextFile("model.mtl")) == expected.mtl);
+            }
     }
 }
