@@ -4,12 +4,15 @@
 // A program of its own, so that the replaced operator new serves no other test.
 #include "model/NormalSmoothingTestAccess.h"
 #include "model/ObjModel.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -276,5 +279,57 @@ TEST(OutOfMemory, TheDrawArrayStaysEmptyAndIsBuiltOnTheNextRequest)
         EXPECT_EQ(model.interleavedStride, c.stride);
         const std::size_t floatsPerVertex = c.stride == 0 ? 3 : c.stride / sizeof(float);
         EXPECT_EQ(model.interleavedVertices.size(), 4 * floatsPerVertex);
+    }
+}
+
+// A write that runs out leaves, besides the model, the folder as it was: the old model and
+// library in place and no temporary file beside them.
+TEST(OutOfMemory, WritingReplacesNothing)
+{
+    TempDir folder;
+    const std::string path = folder.path() + "model.obj";
+    auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            files[entry.path().string()] = readTextFile(entry.path().string());
+        return files;
+    };
+    ObjModel model;
+    seamedStrip(model);
+    model.groups[0].indexOffset = 0;
+    model.materials = {ObjMaterial("paint")};
+    model.groups[0].materialName = "paint";
+    for (bool persist : {false, true})
+    {
+        folder.write("model.obj", "# the model that was there\n");
+        folder.write("model.mtl", "# the library that was there\n");
+        const auto before = contents();
+        for (long granted = 0;; ++granted)
+        {
+            SCOPED_TRACE(testing::Message() << "allocation " << granted << " fails"
+                                            << (persist ? ", and all after it" : ""));
+            model.errorMessage = "No Error.";
+            bool written = false;
+            bool refused = false;
+            {
+                const FailingAllocation limit(granted, persist);
+                written = model.write(path.c_str(), true);
+                refused = limit.refused();
+            }
+            if (!refused)
+            {
+                EXPECT_TRUE(written) << model.errorMessage;
+                EXPECT_NE(readTextFile(path).find("usemtl paint\nf 1/1/1 2/2/1 3/3/1\n"),
+                          std::string::npos);
+                break;
+            }
+            EXPECT_FALSE(written);
+            // The copy of the name is the first allocation: without it, the short message.
+            if (persist || granted == 0)
+                EXPECT_EQ(model.errorMessage, "Out of memory.");
+            else
+                EXPECT_EQ(model.errorMessage, "Out of memory while saving: " + path);
+            EXPECT_EQ(contents(), before);
+        }
     }
 }
