@@ -11,6 +11,7 @@
 #include "model/ObjModel.h"
 #include "tests/model/ReferenceWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -290,12 +291,51 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
 
 // A successful read gives a consistent model; a failed one says why and leaves the model
 // exactly as it was, whatever an earlier read put there.
+// How often text occurs in the file at path (0 when it cannot be read).
+inline std::size_t occurrencesInFile(const std::string& path, std::string_view text)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    std::size_t count = 0;
+    for (std::size_t at = content.find(text); at != std::string::npos;
+         at = content.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// What a read may hold at most: each library once, so no more materials than the "newmtl"
+// lines of the files an input can name (the library, the two OBJ files read as libraries);
+// no array reserved beyond what the file's bytes can hold (or twice what it holds).
+inline void checkBounds(const ObjModel& model, const std::string& path, const ExerciseHooks& hooks)
+{
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    std::size_t newmtlLines = 0;
+    for (const char* name : {"x.mtl", "in.obj", "in2.obj"})
+        newmtlLines += occurrencesInFile(folder + name, "newmtl");
+    if (model.materials.size() > newmtlLines)
+        hooks.fail("a library was read more than once");
+
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::size_t fileBytes = static_cast<std::size_t>(in.tellg());
+    const auto bounded = [&](std::size_t capacity, std::size_t size) {
+        return capacity <= std::max(2 * size, 2 * fileBytes) + 16;
+    };
+    if (!bounded(model.vertices.capacity(), model.vertices.size()) ||
+        !bounded(model.normals.capacity(), model.normals.size()) ||
+        !bounded(model.texCoords.capacity(), model.texCoords.size()) ||
+        !bounded(model.indices.capacity(), model.indices.size()) ||
+        !bounded(model.faceNormals.capacity(), model.faceNormals.size()))
+        hooks.fail("an array reserved more than the file can hold");
+}
+
 inline void readAndCheck(ObjModel& model, const std::string& path, const ExerciseHooks& hooks)
 {
     const Snapshot before(model);
     if (model.read(path.c_str()))
     {
         checkInvariants(model, hooks);
+        checkBounds(model, path, hooks);
     }
     else
     {

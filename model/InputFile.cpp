@@ -16,6 +16,8 @@ InputFile::~InputFile()
 
 bool InputFile::open(const std::string& path)
 {
+    if (path.find('\0') != std::string::npos)
+        return false;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It does
     // not change how a regular file reads. fstat on the open descriptor, not a stat of
     // the path before, so that nothing can be swapped in between.
@@ -30,10 +32,18 @@ bool InputFile::open(const std::string& path)
         return false;
     }
     fileSize = static_cast<std::size_t>(status.st_size);
+    fileIdentity = {static_cast<std::uint64_t>(status.st_dev),
+                    static_cast<std::uint64_t>(status.st_ino)};
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    return true;
+    // Editors on some systems start UTF-8 text with a byte-order mark; read as text, it
+    // would be part of the first line's keyword and lose that line.
+    char head[3];
+    if (::pread(descriptor, head, sizeof head, 0) == sizeof head &&
+        std::memcmp(head, "\xEF\xBB\xBF", sizeof head) == 0)
+        contentStart = sizeof head;
+    return rewind();
 }
 
 namespace
@@ -72,7 +82,42 @@ bool InputFile::nextChunk(std::string_view& chunk)
     {
         const std::size_t capacity = buffer.size() - PADDING;
         if (carried == capacity)
+        {
+            // One unfinished line fills the buffer. Blanks that indent it mean nothing
+            // beyond the first (keywords are space-delimited); keep the last one, at its own
+            // offset. A line the caller will not use is dropped up to its line feed.
+            const char* const data = buffer.data();
+            std::size_t blanks = 0;
+            while (blanks < carried && data[blanks] == ' ')
+                ++blanks;
+            if (blanks == carried)
+            {
+                bufferOffset += carried - 1;
+                carried = 1;
+                continue;
+            }
+            if (lineFilter != nullptr && !lineFilter(std::string_view(data, carried)))
+            {
+                bufferOffset += carried;
+                carried = 0;
+                if (!skipToLineFeed())
+                    return false;
+                if (carried == 0)
+                    continue;  // the file ended inside the dropped line
+                // The buffer now starts at the dropped line's line feed: hand out the lines
+                // up to the last one read.
+                const std::size_t end =
+                    static_cast<std::size_t>(
+                        static_cast<const char*>(::memrchr(buffer.data(), '\n', carried)) -
+                        buffer.data()) +
+                    1;
+                chunk = std::string_view(buffer.data(), end);
+                consumed = end;
+                carried -= end;
+                return true;
+            }
             buffer.resize(2 * capacity + PADDING);
+        }
         std::size_t room = buffer.size() - PADDING - carried;
         if (limit - readOffset < room)
             room = static_cast<std::size_t>(limit - readOffset);
@@ -107,9 +152,42 @@ bool InputFile::nextChunk(std::string_view& chunk)
     return true;
 }
 
+bool InputFile::skipToLineFeed()
+{
+    // Read into the buffer, which holds nothing else now. The line feed and what follows
+    // it stay, so that the caller sees an empty line where the dropped one was.
+    for (;;)
+    {
+        std::size_t room = buffer.size() - PADDING;
+        if (limit - readOffset < room)
+            room = static_cast<std::size_t>(limit - readOffset);
+        const long got = room == 0 ? 0 : readSome(descriptor, buffer.data(), room);
+        if (got < 0)
+            return false;
+        if (got == 0)
+        {
+            atEnd = true;
+            return true;
+        }
+        readOffset += static_cast<std::uint64_t>(got);
+        const char* const lineFeed = static_cast<const char*>(
+            std::memchr(buffer.data(), '\n', static_cast<std::size_t>(got)));
+        if (lineFeed == nullptr)
+        {
+            bufferOffset += static_cast<std::uint64_t>(got);
+            continue;
+        }
+        const std::size_t dropped = static_cast<std::size_t>(lineFeed - buffer.data());
+        carried = static_cast<std::size_t>(got) - dropped;
+        std::memmove(buffer.data(), lineFeed, carried);
+        bufferOffset += dropped;
+        return true;
+    }
+}
+
 bool InputFile::rewind()
 {
-    return seekRange(0, UINT64_MAX);
+    return seekRange(contentStart, UINT64_MAX);
 }
 
 bool InputFile::seekRange(std::uint64_t begin, std::uint64_t end)
@@ -132,7 +210,7 @@ bool InputFile::readAll(std::string& content)
     if (descriptor < 0 || !rewind())
         return false;
     // The size is only a first guess: the file may have grown or shrunk since fstat.
-    content.resize(fileSize + 1);
+    content.resize(fileSize - std::min<std::size_t>(fileSize, contentStart) + 1);
     std::size_t filled = 0;
     for (;;)
     {

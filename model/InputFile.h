@@ -1,7 +1,9 @@
 // InputFile: a regular file opened for reading without surprises. A directory, a FIFO or a
 // device is refused at open (a FIFO would block, a directory reports a size of 2^63 - 1),
-// and the file is read in chunks of whole lines, so that a model of hundreds of megabytes
-// is never held in memory at once.
+// as is a path holding a NUL byte (the system would open the part before it). A UTF-8
+// byte-order mark at the start is not content: reading starts after it. The file is read in
+// chunks of whole lines, so that a model of hundreds of megabytes is never held in memory at
+// once, and a line the caller does not use is never held whole however long it is.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,15 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A file itself, whatever the path that named it: equal for two paths (links, "./", another
+// spelling) that name one file.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity& b) const { return device == b.device && inode == b.inode; }
+};
 
 class InputFile
 {
@@ -20,19 +31,28 @@ public:
 
     bool open(const std::string& path);  // false unless a readable regular file
     std::size_t size() const { return fileSize; }
+    FileIdentity identity() const { return fileIdentity; }
+
+    // Tells, from the first bytes of a line (at least a full buffer of them, not all
+    // spaces), whether the caller may need the rest of it.
+    using LineFilter = bool (*)(std::string_view lineStart);
+    void setLineFilter(LineFilter filter) { lineFilter = filter; }
 
     // The next run of whole lines (each ending in "\n", except the file's last line when
     // it has none); an empty view at the end of the file. False on a read error. A line
-    // longer than the buffer grows the buffer. The view lives until the next call, and at
-    // least PADDING readable bytes follow its end, for readers that load words.
+    // longer than the buffer grows the buffer, unless the line filter says it is unused:
+    // then its bytes are dropped and it reads as an empty line. A run of spaces that fills
+    // the buffer at the start of a line reads as one space. Either way the chunk's bytes
+    // stay the file's bytes at chunkOffset() on. The view lives until the next call, and
+    // at least PADDING readable bytes follow its end, for readers that load words.
     bool nextChunk(std::string_view& chunk);
-    bool rewind();  // back to the start, for another pass
+    bool rewind();  // back to the start (after a byte-order mark), for another pass
     // Reads only the bytes from begin to end from now on (they should begin a line).
     bool seekRange(std::uint64_t begin, std::uint64_t end);
     // File offset of the first byte of the chunk nextChunk handed out last.
     std::uint64_t chunkOffset() const { return bufferOffset; }
 
-    // The whole file; false on a read error.
+    // The whole file, without a byte-order mark; false on a read error.
     bool readAll(std::string& content);
 
     static constexpr std::size_t PADDING = 16;
@@ -40,8 +60,12 @@ public:
 private:
     static constexpr std::size_t CHUNK_SIZE = std::size_t(1) << 20;
 
+    // Drops the bytes up to the next line feed from the file; false on a read error.
+    bool skipToLineFeed();
+
     int descriptor = -1;
     std::size_t fileSize = 0;
+    FileIdentity fileIdentity;
     std::vector<char> buffer;
     std::size_t carried = 0;   // bytes of an unfinished line at the start of buffer
     std::size_t consumed = 0;  // bytes handed out from the start of buffer by the last call
@@ -49,4 +73,6 @@ private:
     std::uint64_t bufferOffset = 0;    // file offset of buffer[0]
     std::uint64_t readOffset = 0;      // file offset of the next byte read()
     std::uint64_t limit = UINT64_MAX;  // reads stop here
+    std::uint64_t contentStart = 0;    // 3 after a byte-order mark, else 0
+    LineFilter lineFilter = nullptr;   // none: every line may be needed
 };

@@ -7,6 +7,7 @@
 #include "model/ObjModel.h"
 #include "model/Tokenizer.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace
@@ -99,7 +100,21 @@ bool ObjModel::readMtl(const std::string& mtlName)
     std::string content;
     {
         InputFile file;
-        if (!file.open(path) || !file.readAll(content))
+        if (!file.open(path))
+        {
+            errorMessage = "Failed to open a MTL file to read: " + path;
+            return false;
+        }
+        // Within one read, a library named again adds nothing: its materials are there,
+        // and the lookups find the first of each name.
+        if (librariesRead != nullptr)
+        {
+            if (std::find(librariesRead->begin(), librariesRead->end(), file.identity()) !=
+                librariesRead->end())
+                return true;
+            librariesRead->push_back(file.identity());
+        }
+        if (!file.readAll(content))
         {
             errorMessage = "Failed to open a MTL file to read: " + path;
             return false;

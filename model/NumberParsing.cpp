@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <locale.h>
 #include <string>
 #include <system_error>
 
@@ -40,11 +41,16 @@ bool skipBlanksAndSign(std::string_view text, std::size_t& i)
 
 float parseRealWithStrtod(std::string_view text)
 {
+    // The "C" locale's reading whatever locale the program has set: under one with a decimal
+    // comma, strtod itself would stop at the point. Created once, never freed (it lives as
+    // long as the process); strtod_l falls back to the global locale only if it cannot be.
+    static const locale_t C_LOCALE = newlocale(LC_ALL_MASK, "C", locale_t(0));
     // The copy ends at the view's end; a NUL inside it ends the number as it would end
     // atof's reading of the same bytes.
     const std::string copy(text);
     const int savedErrno = errno;
-    const double value = std::strtod(copy.c_str(), nullptr);
+    const double value = C_LOCALE != locale_t(0) ? strtod_l(copy.c_str(), nullptr, C_LOCALE)
+                                                 : std::strtod(copy.c_str(), nullptr);
     errno = savedErrno;
     return static_cast<float>(value);
 }

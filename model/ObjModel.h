@@ -54,6 +54,7 @@ struct BoundingBox
 };
 
 class InputFile;
+struct FileIdentity;
 
 class ObjModel
 {
@@ -180,9 +181,12 @@ private:
     // Face normals of the triangles added since the last call, and the normals of the
     // vertices created without one, each the normal of the triangle it was created in.
     void completeFaceNormals();
+    void completeWaitingNormals();  // after the last face: (0, 0, 1) for those still waiting
     void adoptReadModel(ObjModel& model);
     std::string readError(std::string_view what, std::size_t lineNumber,
                           std::string_view text) const;
 
     FaceScratch faceScratch;  // work lists of parseFace; empty between reads
+    // The libraries a running read has read so far, each read once; null outside read.
+    std::vector<FileIdentity>* librariesRead = nullptr;
 };

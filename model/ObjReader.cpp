@@ -58,6 +58,28 @@ LineKind classifyLine(std::string_view line)
     }
 }
 
+// InputFile's line filter: whether a line that begins so may be needed. Lines of the three
+// lists are, and element lines whose keyword the reader acts on; everything else (comments,
+// unknown keywords, text that is no OBJ at all) is skipped unread.
+bool isLineUsed(std::string_view lineStart)
+{
+    switch (classifyLine(lineStart))
+    {
+    case LineKind::Ignored:
+        return false;
+    case LineKind::Element:
+        break;
+    default:
+        return true;
+    }
+    const std::size_t first = lineStart.find_first_not_of(' ');
+    const std::size_t keywordEnd = lineStart.find(' ', first);
+    if (first == std::string_view::npos || keywordEnd == std::string_view::npos)
+        return false;  // a keyword longer than the buffer is none of the four
+    const std::string_view keyword = lineStart.substr(first, keywordEnd - first);
+    return keyword == "f" || keyword == "g" || keyword == "usemtl" || keyword == "mtllib";
+}
+
 // Calls onLine(text, next) for every line of a chunk, next pointing past its line feed. A
 // line ends at "\n"; a "\r" directly before it is not part of the line, a lone "\r" is.
 template <typename OnLine> void forEachLine(std::string_view chunk, OnLine&& onLine)
@@ -100,9 +122,10 @@ struct LineBatch
     std::vector<NumberedLine> elements;
 };
 
-// Upper bounds of a face line's triangles and references, to reserve the output before the
-// second pass: every reference follows at least one space. Reserving a little too much
-// costs address space only, since untouched pages are never resident.
+// A face line's triangles and references, to reserve the output before the second pass: the
+// words after the keyword up to the first that cannot begin a number, where the face ends.
+// Never more than the line can hold, so that a line of blanks or of comments reserves
+// nothing; a little too much costs address space only (untouched pages are never resident).
 void countFace(std::string_view line, std::size_t& triangleCount, std::size_t& referenceCount)
 {
     std::size_t i = 0;
@@ -110,13 +133,25 @@ void countFace(std::string_view line, std::size_t& triangleCount, std::size_t& r
         ++i;
     if (i + 1 >= line.size() || line[i] != 'f' || line[i + 1] != ' ')
         return;
-    std::size_t spaces = 0;
-    for (; i < line.size(); ++i)
-        spaces += line[i] == ' ';
-    if (spaces >= 3)
+    std::size_t words = 0;
+    for (i += 2; i < line.size();)
     {
-        triangleCount += spaces - 2;
-        referenceCount += spaces;
+        if (line[i] == ' ')
+        {
+            ++i;
+            continue;
+        }
+        const char c = line[i];
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '+'))
+            break;
+        ++words;
+        while (i < line.size() && line[i] != ' ')
+            ++i;
+    }
+    if (words >= 3)
+    {
+        triangleCount += words - 2;
+        referenceCount += words;
     }
 }
 
@@ -293,6 +328,24 @@ bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
     return false;
 }
 
+// "vn" lines need not be unit length, and lighting assumes they are. Where the squared length
+// overflows or underflows (1e30 or 1e-30 components), the vector is first divided by its
+// largest component, so that it still gets its direction; every other vector is normalised
+// exactly as Vector3 does it. A vector that has no direction (zero, or NaN) becomes NaN,
+// which the face step treats as missing.
+Vector3 normalizeFileNormal(const float* xyz)
+{
+    Vector3 normal(xyz[0], xyz[1], xyz[2]);
+    if (std::fpclassify(normal.dot(normal)) != FP_NORMAL)
+    {
+        const float largest =
+            std::max(std::fabs(normal.x), std::max(std::fabs(normal.y), std::fabs(normal.z)));
+        if (largest > 0.0f && std::isfinite(largest))
+            normal = Vector3(normal.x / largest, normal.y / largest, normal.z / largest);
+    }
+    return normal.normalize();
+}
+
 bool isFinite(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -330,10 +383,13 @@ bool ObjModel::read(const char* path)
             errorMessage = "Failed to open a OBJ file to read: " + openedPath;
             return false;
         }
+        file.setLineFilter(isLineUsed);
         ObjModel model;
         model.directory = directory;
         model.fileName = fileName;
         model.errorMessage = errorMessage;  // so that a missing MTL library's message shows
+        std::vector<FileIdentity> libraries;
+        model.librariesRead = &libraries;
         if (!model.readFile(file))
         {
             errorMessage = std::move(model.errorMessage);
@@ -444,6 +500,7 @@ bool ObjModel::readFile(InputFile& file)
         }
     }
     endElementLines();
+    completeWaitingNormals();
 
     std::vector<float>().swap(fileVertices);
     std::vector<float>().swap(fileNormals);
@@ -488,10 +545,7 @@ void ObjModel::parseNormalLines(const std::vector<std::string_view>& lines)
     {
         float xyz[3];
         readRealFields(line, xyz, 3);
-        // "vn" lines need not be unit length, and lighting assumes they are. A zero-length
-        // normal becomes NaN here; parseFace then treats it as missing.
-        Vector3 normal(xyz[0], xyz[1], xyz[2]);
-        normal.normalize();
+        const Vector3 normal = normalizeFileNormal(xyz);
         fileNormals.push_back(normal.x);
         fileNormals.push_back(normal.y);
         fileNormals.push_back(normal.z);
@@ -776,20 +830,68 @@ void ObjModel::completeFaceNormals()
     // iterations do not wait on each other's square roots and divisions.
     const Vector3* positions = reinterpret_cast<const Vector3*>(vertices.data());
     const std::size_t triangleCount = indices.size() / 3;
-    for (std::size_t t = faceNormals.size(); t < triangleCount; ++t)
+    const std::size_t firstBatchTriangle = faceNormals.size();
+    for (std::size_t t = firstBatchTriangle; t < triangleCount; ++t)
         faceNormals.push_back(computeFaceNormal(positions[indices[3 * t]],
                                                 positions[indices[3 * t + 1]],
                                                 positions[indices[3 * t + 2]]));
     std::vector<std::uint32_t>& pending = faceScratch.pendingNormals;
+    std::vector<std::uint32_t>& waiting = faceScratch.waitingNormals;
+    std::size_t scanFrom = pending.empty() ? triangleCount : pending[1];
+    if (faceScratch.waitingCount > 0)
+        scanFrom = firstBatchTriangle;
     for (std::size_t k = 0; k < pending.size(); k += 2)
     {
         const Vector3& faceNormal = faceNormals[pending[k + 1]];
         float* normal = &normals[3 * std::size_t(pending[k])];
-        normal[0] = faceNormal.x;
-        normal[1] = faceNormal.y;
-        normal[2] = faceNormal.z;
+        if (isFinite(&faceNormal.x))
+        {
+            normal[0] = faceNormal.x;
+            normal[1] = faceNormal.y;
+            normal[2] = faceNormal.z;
+            continue;
+        }
+        // Created in a triangle without a direction (zero area): the vertex waits for the
+        // first later triangle that uses it and has one, marked by a NaN normal meanwhile.
+        normal[0] = normal[1] = normal[2] = NAN;
+        waiting.push_back(pending[k]);
+        ++faceScratch.waitingCount;
     }
     pending.clear();
+    if (faceScratch.waitingCount == 0)
+        return;
+    for (std::size_t t = scanFrom; t < triangleCount && faceScratch.waitingCount > 0; ++t)
+    {
+        const Vector3& faceNormal = faceNormals[t];
+        if (!isFinite(&faceNormal.x))
+            continue;
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            float* normal = &normals[3 * std::size_t(indices[3 * t + corner])];
+            if (std::isnan(normal[0]))
+            {
+                normal[0] = faceNormal.x;
+                normal[1] = faceNormal.y;
+                normal[2] = faceNormal.z;
+                --faceScratch.waitingCount;
+            }
+        }
+    }
+}
+
+void ObjModel::completeWaitingNormals()
+{
+    // A vertex no triangle with a direction ever used still needs a unit normal.
+    for (const std::uint32_t vertex : faceScratch.waitingNormals)
+    {
+        float* normal = &normals[3 * std::size_t(vertex)];
+        if (std::isnan(normal[0]))
+        {
+            normal[0] = 0.0f;
+            normal[1] = 0.0f;
+            normal[2] = 1.0f;
+        }
+    }
 }
 
 void ObjModel::triangulateFan(std::vector<std::uint32_t>& corners)

@@ -41,6 +41,8 @@ void FaceScratch::clear()
     std::vector<ResolvedReference>().swap(references);
     std::vector<std::uint32_t>().swap(corners);
     std::vector<std::uint32_t>().swap(pendingNormals);
+    std::vector<std::uint32_t>().swap(waitingNormals);
+    waitingCount = 0;
     anyTexCoord = false;
     absl::flat_hash_map<std::string, int>().swap(materialByName);
     materialsIndexed = 0;

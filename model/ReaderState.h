@@ -159,7 +159,11 @@ struct FaceScratch
     std::vector<std::uint32_t> corners;         // vertex numbers, then the fan's triangles
     std::vector<std::uint32_t> pendingNormals;  // vertex, triangle: pairs awaiting a normal,
                                                 // for the faces of one batch of lines
-    bool anyTexCoord = false;                   // some vertex of this read has a texture
-                                                // coordinate, so every vertex gets one
+    // Vertices created in a triangle without a finite normal, which take the normal of the
+    // first later triangle that uses them and has one; waitingCount are still without.
+    std::vector<std::uint32_t> waitingNormals;
+    std::size_t waitingCount = 0;
+    bool anyTexCoord = false;  // some vertex of this read has a texture
+                               // coordinate, so every vertex gets one
     void clear();
 };

@@ -228,6 +228,15 @@ const std::vector<Case>& committedCases()
         {"library_unreadable.obj", true, {3, 1, 1, 0}, std::string(MTL_FAILED) + "locked.mtl"},
         {"library_fifo.obj", true, {3, 1, 1, 0}, std::string(MTL_FAILED) + "pipe.mtl"},
         {"properties_before_newmtl.obj", true, {3, 1, 1, 1}, NO_ERROR},
+        // Saved with a byte-order mark: the first line is still "mtllib".
+        {"byte_order_mark.obj", true, {3, 1, 1, 1}, NO_ERROR},
+        // The name ends at no NUL: no file has it.
+        {"library_name_nul.obj",
+         true,
+         {3, 1, 1, 0},
+         std::string(MTL_FAILED) + "crlf.mtl" + std::string(1, '\0') + "evil"},
+        // One library under three names, and the file itself twice: each read once.
+        {"library_repeated.obj", true, {3, 1, 1, 2}, NO_ERROR},
         // Cut in the middle of a face and of a colour: the short face is skipped.
         {"truncated.obj", true, {4, 2, 1, 1}, NO_ERROR},
 
@@ -235,6 +244,8 @@ const std::vector<Case>& committedCases()
         {"zero_normal.obj", true, {3, 1, 1, 0}, NO_ERROR},
         {"nan_and_infinite.obj", true, {5, 3, 1, 0}, NO_ERROR},
         {"huge_coordinates.obj", true, {3, 1, 1, 0}, NO_ERROR},
+        {"normal_extreme.obj", true, {3, 1, 1, 0}, NO_ERROR},
+        {"zero_area_triangle.obj", true, {4, 3, 1, 0}, NO_ERROR},
     };
     return cases;
 }
@@ -289,6 +300,20 @@ TEST(HostileFiles, WhatTheLoadedOnesHold)
             EXPECT_EQ(model.normals[3 * k], 0.0f);
             EXPECT_EQ(model.normals[3 * k + 1], 0.0f);
             EXPECT_EQ(model.normals[3 * k + 2], 1.0f);
+        }
+    }
+    {
+        SCOPED_TRACE("every vertex normal a unit vector, around zero-area triangles too");
+        for (const char* file : {"zero_area_triangle.obj", "normal_extreme.obj"})
+        {
+            SCOPED_TRACE(file);
+            ObjModel model;
+            ASSERT_TRUE(model.read(folder.path(file).c_str()));
+            for (std::size_t k = 0; k < model.normals.size(); k += 3)
+                EXPECT_NEAR(
+                    std::hypot(model.normals[k], model.normals[k + 1], model.normals[k + 2]), 1.0f,
+                    1e-6f)
+                    << k / 3;
         }
     }
     {
@@ -374,6 +399,11 @@ TEST(HostileFiles, GeneratedGiants)
          "Face index out of range in index_1mib.obj line 4: " + std::string(80, '9') + "..."},
         {"leading_zeros_1mib.obj", true, {3, 1, 1, 0}, NO_ERROR},
         {"face_10000.obj", true, {10000, 9998, 1, 0}, NO_ERROR},
+        // Lines longer than the reader's buffer that hold nothing it uses: skipped unread.
+        {"nul_8mib.obj", true, {3, 1, 1, 0}, NO_ERROR},
+        {"carriage_returns_8mib.obj", true, {3, 1, 1, 0}, NO_ERROR},
+        {"face_of_blanks_8mib.obj", true, {3, 1, 1, 0}, NO_ERROR},
+        {"indented_face_8mib.obj", true, {3, 2, 1, 0}, NO_ERROR},
     };
     const HostileFolder folder;
     folder.write("comment_1mib.obj", "#" + mebibyte + "\n" + triangle);
@@ -386,6 +416,11 @@ TEST(HostileFiles, GeneratedGiants)
     folder.write("leading_zeros_1mib.obj",
                  "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 " + std::string(mebibyte.size(), '0') + "3\n");
     folder.write("face_10000.obj", polygon);
+    const std::size_t eight = std::size_t(8) << 20;
+    folder.write("nul_8mib.obj", std::string(eight, '\0') + "\n" + triangle);
+    folder.write("carriage_returns_8mib.obj", triangle + std::string(eight, '\r'));
+    folder.write("face_of_blanks_8mib.obj", "f" + std::string(eight, ' ') + "\n" + triangle);
+    folder.write("indented_face_8mib.obj", triangle + std::string(eight, ' ') + "f 3 2 1\n");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);

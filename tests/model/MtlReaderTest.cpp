@@ -198,7 +198,7 @@ TEST(MtlReader, LookedForBesideTheObjFileWithBlanksTrimmed)
     ASSERT_TRUE(model.read((folder.path() + "models/x.obj").c_str()));
     EXPECT_EQ(model.errorMessage, "No Error.");
     EXPECT_EQ(model.mtlFileName, "lib.mtl");
-    EXPECT_EQ(model.materials.size(), 2u);
+    EXPECT_EQ(model.materials.size(), 1u);  // both lines name one file, read once
 }
 
 TEST(MtlReader, ALibraryThatCannotBeOpened)

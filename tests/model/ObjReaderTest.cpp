@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <sys/stat.h>
@@ -575,11 +577,224 @@ TEST(ObjReader, ZeroLengthFileNormalGivesWayToTheFaceNormal)
     const ObjModel& m = r.model;
     expectVector(normalOf(m, 0), 0, 0, 1);  // the face normal of the first triangle
     expectVector(normalOf(m, 1), 0, 0, 1);  // from the file
-    expectVector(normalOf(m, 2), 0, 0, 1);  // 1e-30 squared is zero in float
+    expectVector(normalOf(m, 2), 1, 0,
+                 0);  // 1e-30 squared is zero in float, yet it has a direction
     EXPECT_TRUE(normalOf(m, 3) == m.faceNormals[1]);
     for (float value : m.normals)
         EXPECT_FALSE(std::isnan(value));
     expectConsistent(m);
+}
+
+// Normals whose squared length is no normal float still have a direction; every other
+// "vn" is normalised exactly as Vector3 does it.
+TEST(ObjReader, FileNormalsOfExtremeLengthAreUnitVectors)
+{
+    struct Case
+    {
+        const char* line;
+        float x, y, z;
+    };
+    const float third = 1.0f / std::sqrt(3.0f);
+    const Case cases[] = {
+        {"vn 1e30 1e30 1e30", third, third, third},
+        {"vn 1e-30 1e-30 1e-30", third, third, third},
+        {"vn -3e38 0 0", -1, 0, 0},
+        {"vn 0 1e-45 0", 0, 1, 0},  // the smallest denormal
+        {"vn 0 0 1e-20", 0, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        Reader r;
+        ASSERT_TRUE(r.read(std::string(SQUARE) + c.line + "\nf 1//1 2//1 3//1\n"));
+        const Vector3 n = normalOf(r.model, 0);
+        EXPECT_NEAR(n.x, c.x, 1e-6f);
+        EXPECT_NEAR(n.y, c.y, 1e-6f);
+        EXPECT_NEAR(n.z, c.z, 1e-6f);
+        EXPECT_NEAR(n.length(), 1.0f, 1e-6f);
+    }
+
+    // Ordinary ones, bit for bit as before; an infinite one has no direction: missing.
+    Reader r;
+    ASSERT_TRUE(r.read(std::string(SQUARE) +
+                       "vn 0.3 -0.7 2.5\nvn 1e-10 3e-10 0\nvn 1e18 0 -1e18\nvn inf 0 0\n"
+                       "f 1//1 2//2 3//3\nf 1//4 3//4 4//4\n"));
+    const float written[3][3] = {{0.3f, -0.7f, 2.5f}, {1e-10f, 3e-10f, 0}, {1e18f, 0, -1e18f}};
+    for (int k = 0; k < 3; ++k)
+    {
+        Vector3 expected(written[k][0], written[k][1], written[k][2]);
+        expected.normalize();
+        EXPECT_TRUE(normalOf(r.model, k) == expected) << k;
+    }
+    EXPECT_TRUE(normalOf(r.model, 3) == r.model.faceNormals[1]);
+}
+
+// A zero-area triangle has no normal to give: the vertices created in it take the normal of
+// the first later triangle that uses them and has one, else (0, 0, 1). The triangle's own
+// face normal stays as computed.
+TEST(ObjReader, VerticesCreatedInAZeroAreaTriangle)
+{
+    Reader r;
+    // Triangle 0 is degenerate (1, 2 and a copy of 1), creating vertices 1, 2 and 1 again
+    // under another text; triangle 1 lies in z = 0 facing -z, triangle 2 faces +z; vertex
+    // "6" is used by the degenerate triangle 3 only.
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "v 0 0 0\n"
+                                             "f 1 2 6\n"
+                                             "f 1 4 3\n"
+                                             "f 2 3 6\n"
+                                             "v 5 5 5\nf 7 7 7\n"));
+    const ObjModel& m = r.model;
+    ASSERT_EQ(m.faceNormals.size(), 4u);
+    EXPECT_TRUE(std::isnan(m.faceNormals[0].x));
+    EXPECT_TRUE(std::isnan(m.faceNormals[3].x));
+    expectVector(normalOf(m, 0), 0, 0, -1);  // "1": first used again by triangle 1
+    expectVector(normalOf(m, 1), 0, 0, 1);   // "2": by triangle 2
+    expectVector(normalOf(m, 2), 0, 0, 1);   // "6": by triangle 2
+    expectVector(normalOf(m, 5), 0, 0, 1);   // "7": never by a triangle with a normal
+    for (float value : m.normals)
+        EXPECT_TRUE(std::isfinite(value));
+    expectConsistent(m);
+
+    // Across the reader's batches of lines: the later triangle is far away in the file.
+    std::string far = std::string(SQUARE) + "f 1 2 1\n";
+    for (int k = 0; k < 200000; ++k)
+        far += "f 3 4 5\n";
+    far += "f 2 3 4\n";
+    ASSERT_TRUE(r.read(far));
+    expectVector(normalOf(r.model, 1), 0, 0, 1);
+    expectVector(normalOf(r.model, 0), 0, 0, 1);  // never used again: the fallback
+}
+
+// Repeating a library, or naming it by another path, reads it once per read; the lookups
+// found the first material of a name anyway, so only the duplicates are gone.
+TEST(ObjReader, EachLibraryIsReadOncePerRead)
+{
+    Reader r;
+    r.writeFile("lib.mtl", "newmtl red\nnewmtl blue\n");
+    r.writeFile("b.mtl", "newmtl green\n");
+    symlink("lib.mtl", (r.folder.path() + "alias.mtl").c_str());
+    std::string text = std::string(SQUARE) + "mtllib lib.mtl\nmtllib b.mtl\n";
+    for (int k = 0; k < 1000; ++k)
+        text += "mtllib lib.mtl\nmtllib sub/lib.mtl\nmtllib alias.mtl\n";
+    text += "usemtl blue\nf 1 2 3\n";
+    ASSERT_TRUE(r.read(text));
+    ASSERT_EQ(r.model.materials.size(), 3u);
+    EXPECT_EQ(r.model.materials[2].name, "green");
+    EXPECT_EQ(r.model.groups[0].materialName, "blue");
+    EXPECT_EQ(r.model.mtlFileName, "alias.mtl");
+    EXPECT_EQ(r.model.errorMessage, "No Error.");
+
+    // A file that names itself as its library is read as one once.
+    ASSERT_TRUE(r.read("newmtl self\nmtllib self.obj\nmtllib self.obj\n", "self.obj"));
+    EXPECT_EQ(r.model.materials.size(), 1u);
+
+    // Each read starts afresh, and readMtl called on its own reads what it is given.
+    ASSERT_TRUE(r.read(text));
+    EXPECT_EQ(r.model.materials.size(), 3u);
+    EXPECT_TRUE(r.model.readMtl("lib.mtl"));
+    EXPECT_EQ(r.model.materials.size(), 5u);
+}
+
+// A byte-order mark is not part of the first keyword, in the OBJ file nor in a library.
+TEST(ObjReader, ByteOrderMarksAreSkipped)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    Reader r;
+    r.writeFile("lib.mtl", mark + "newmtl red\nKd 1 0 0\n");
+    ASSERT_TRUE(r.read(mark + "mtllib lib.mtl\n" + SQUARE + "usemtl red\nf 1 2 3\n"));
+    ASSERT_EQ(r.model.materials.size(), 1u);
+    EXPECT_EQ(r.model.materials[0].name, "red");
+    EXPECT_EQ(r.model.groups[0].materialName, "red");
+    ASSERT_TRUE(r.read(mark + SQUARE + "f 1 2 3\n"));
+    EXPECT_EQ(r.model.vertices[0], 0.0f);
+    EXPECT_EQ(r.model.indices.size(), 3u);
+    // Only at the very start, and only the whole mark: elsewhere the bytes stay as they are.
+    ASSERT_TRUE(r.read(mark + mark + SQUARE + "f 1 2 3\n"));
+    EXPECT_EQ(r.model.indices.size(), 3u);  // the second mark starts an unknown keyword
+    ASSERT_TRUE(r.read("\xEF\xBB" + std::string(SQUARE) + "f 1 2 3\n"));
+    EXPECT_EQ(r.model.vertices.size(), 9u);  // the first "v" line is lost, the rest reads
+    EXPECT_EQ(r.model.vertices[0], 1.0f);
+}
+
+// A library name holding a NUL byte names no file: the system would open the part before it.
+TEST(ObjReader, LibraryNameWithANulByteOpensNothing)
+{
+    Reader r;
+    r.writeFile("lib.mtl", "newmtl red\n");
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "mtllib lib.mtl" + std::string(1, '\0') +
+                       "evil\nusemtl red\nf 1 2 3\n"));
+    EXPECT_TRUE(r.model.materials.empty());
+    EXPECT_EQ(r.model.errorMessage, "Failed to open a MTL file to read: " + r.folder.path() +
+                                        "lib.mtl" + std::string(1, '\0') + "evil");
+}
+
+// Lines the reader does not use are skipped without being held whole, and the lines after
+// them keep their numbers; long leading blanks mean what one blank means.
+TEST(ObjReader, LongUnusedLinesAreSkippedAndLinesKeepTheirNumbers)
+{
+    const std::size_t size = std::size_t(5) << 20;  // several buffers
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    struct Case
+    {
+        const char* what;
+        std::string line;
+        std::size_t triangles;
+    };
+    const Case cases[] = {
+        {"NUL bytes", std::string(size, '\0'), 1},
+        {"carriage returns", std::string(size, '\r'), 1},
+        {"a comment", "#" + std::string(size, 'x'), 1},
+        {"an unknown keyword", "o" + std::string(size, ' ') + "x", 1},
+        {"a face of blanks", "f" + std::string(size, ' '), 1},
+        {"blanks before a face", std::string(size, ' ') + "f 1 3 2", 2},
+        {"blanks before a position", std::string(size, ' ') + "v 9 9 9", 1},  // indented: no "v"
+        {"a long group name", "g " + std::string(size, 'n'), 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        ASSERT_TRUE(r.read(triangle + c.line + "\n" + triangle));
+        EXPECT_EQ(r.model.indices.size() / 3, c.triangles + 1);
+        EXPECT_EQ(r.model.vertices.size(), 9u);
+        expectConsistent(r.model);
+        EXPECT_FALSE(r.read(c.line + "\n" + triangle + "f 1 2 9\n", "bad.obj"));
+        EXPECT_EQ(r.model.errorMessage, "Face index out of range in bad.obj line 6: 9");
+        // Without a line feed after it, the long line ends the file.
+        ASSERT_TRUE(r.read(triangle + c.line));
+        EXPECT_EQ(r.model.vertices.size(), 9u);
+    }
+}
+
+// The number conversions do not follow the program's locale: under one that writes a
+// decimal comma, hexadecimal and out-of-range forms still read as in the "C" locale.
+TEST(ObjReader, NumbersDoNotDependOnTheLocale)
+{
+    TempDir locales;
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + locales.path() + "de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "cannot build a locale with a decimal comma here";
+    const char* const previousPath = std::getenv("LOCPATH");
+    const std::string savedPath = previousPath != nullptr ? previousPath : "";
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+    const bool commaLocale = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
+                             std::localeconv()->decimal_point[0] == ',';
+
+    Reader r;
+    const bool read = r.read("v 1.5e-400 0x1.8p1 1.5\nv 1e40 -0x1p-2 0.25e1\nv 0 1 0\nf 1 2 3\n");
+
+    std::setlocale(LC_ALL, savedLocale.c_str());
+    if (previousPath != nullptr)
+        setenv("LOCPATH", savedPath.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
+    if (!commaLocale)
+        GTEST_SKIP() << "the locale built has no decimal comma";
+    ASSERT_TRUE(read);
+    EXPECT_EQ(r.model.vertices,
+              (std::vector<float>{0.0f, 3.0f, 1.5f, INFINITY, -0.25f, 2.5f, 0, 1, 0}));
 }
 
 // ---------------------------------------------------------------------------------------
