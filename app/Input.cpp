@@ -1,6 +1,6 @@
-// The pointer and key callbacks, and the OpenGL state of the d key's drawing modes. Only face
-// culling lasts: the crosshair switches the depth test back on and the hard edges set fill
-// again in every frame, so line and point mode show on the model for one frame.
+// The pointer and key callbacks, and the OpenGL state of the d key's drawing modes. The
+// crosshair switches the depth test back on and the hard edges set fill again in every frame,
+// so drawModel applies the mode again each frame: it lasts on the model until the next press.
 #include "app/Input.h"
 
 #include "app/AppState.h"

@@ -7,6 +7,7 @@
 #include "app/ModelDrawing.h"
 
 #include "app/AppState.h"
+#include "app/Input.h"
 
 #include <GL/gl.h>
 
@@ -36,6 +37,9 @@ std::vector<float> hardEdgeVertices;
 
 void drawModel()
 {
+    // The d key's mode, again in every frame: the crosshair and the hard edges of the frame
+    // before have set the depth test and fill mode back for the rest of the picture.
+    applyDrawMode(drawMode);
     // With colour material this is the ambient and diffuse material of both faces.
     glColor4f(1, 1, 0, 0.5f);
 

@@ -208,6 +208,32 @@ TEST_F(DrawState, HardEdgesEndInFillModeWithTheDepthTestOn)
     }
 }
 
+TEST_F(DrawState, ModelIsDrawnInTheDKeysModeEveryFrame)
+{
+    struct Expected
+    {
+        int mode;
+        GLint polygonMode;
+        bool depthTest, cullFace;
+    };
+    const Expected modes[] = {
+        {1, GL_LINE, false, false}, {2, GL_POINT, false, false}, {0, GL_FILL, true, true}};
+    for (const Expected& expected : modes)
+    {
+        SCOPED_TRACE(expected.mode);
+        drawMode = expected.mode;
+        // As the frame before leaves it: fill from the hard edges, depth from the crosshair.
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_DEPTH_TEST);
+        drawModel();
+        const GlState s = readState();
+        EXPECT_EQ(s.polygonMode[0], expected.polygonMode);
+        EXPECT_EQ(s.polygonMode[1], expected.polygonMode);
+        EXPECT_EQ(static_cast<bool>(s.depthTest), expected.depthTest);
+        EXPECT_EQ(static_cast<bool>(s.cullFace), expected.cullFace);
+    }
+}
+
 TEST_F(DrawState, DKeyCyclesPolygonModeDepthTestAndCulling)
 {
     struct Expected

@@ -31,6 +31,7 @@ INSET_GREY = 26  # 0.1 of 255, rounded
 OVERLAY = (0, 0, 8 * 40, 13 * 9 + 4)
 FRAME_WAIT = 0.4  # seconds: several 33 ms frames of the software renderer
 PATIENCE = 15  # seconds to wait for a picture to change on a busy machine
+MODE_LASTS = 1.2  # seconds over which a drawing mode must keep showing
 
 
 def setUpModule():
@@ -176,6 +177,15 @@ class WindowShot:
         return self.region(INSET_X, top, INSET_WIDTH, INSET_HEIGHT)
 
 
+def yellow_and_blocks(inset):
+    """The inset's yellow pixels, and how many of them start a solid 2 by 2 yellow block:
+    a filled model has many, 6-pixel points some, one-pixel lines hardly any."""
+    yellow = {k for k, p in enumerate(inset) if is_yellow(p)}
+    blocks = sum(1 for k in yellow
+                 if k + 1 in yellow and k + INSET_WIDTH in yellow and k + INSET_WIDTH + 1 in yellow)
+    return len(yellow), blocks
+
+
 def fraction(pixels, predicate):
     return sum(1 for p in pixels if predicate(p)) / max(len(pixels), 1)
 
@@ -283,17 +293,38 @@ class WithTheSampleModel(ViewerChecks, unittest.TestCase):
         translucent = [p for p in inset if is_yellow(p) and max(p) < 235]
         self.assertGreater(len(translucent), 800)
 
-    def test_d_cycles_back_to_the_same_picture_after_three_presses(self):
+    def test_d_modes_last_until_the_next_press_and_three_presses_restore_the_start(self):
         viewer = self.viewer
         inset = (INSET_X, WINDOW_HEIGHT - INSET_Y - INSET_HEIGHT, INSET_WIDTH, INSET_HEIGHT)
-        before = viewer.screenshot().crop(*inset)
-        # Line mode shows for one frame only, but face culling stays off until fill comes
-        # back, so the half-transparent model shows its far side as well.
+        start = viewer.screenshot()
+        start_yellow, start_blocks = yellow_and_blocks(start.inset())
+        previous = start.crop(*inset)
+        seen = {}
+        for mode in ("lines", "points"):
+            viewer.press("d")
+            first = viewer.wait_for(lambda shot: shot.crop(*inset) != previous)
+            picture = first.crop(*inset)
+            self.assertTrue(picture != previous, "no change after d for " + mode)
+            # Every frame for over a second shows the mode: the picture stays as it is.
+            began = time.monotonic()
+            while time.monotonic() - began < MODE_LASTS:
+                self.assertTrue(viewer.screenshot().crop(*inset) == picture,
+                                mode + " did not last")
+            seen[mode] = yellow_and_blocks(first.inset())
+            previous = picture
+        # Lines: the model's outline, few yellow pixels and hardly a solid 2 by 2 block.
+        # Points: 6-pixel squares at the corners, more solid than lines, less than the fill.
+        lines_yellow, lines_blocks = seen["lines"]
+        points_yellow, points_blocks = seen["points"]
+        self.assertLess(lines_yellow, 0.5 * start_yellow)
+        self.assertLess(lines_blocks, 0.2 * start_blocks)
+        self.assertLess(points_yellow, 0.75 * start_yellow)
+        self.assertGreater(points_blocks, 2 * lines_blocks)
+        self.assertLess(points_blocks, 0.5 * start_blocks)
         viewer.press("d")
-        self.assertNotEqual(viewer.crop_after(inset, previous=before), before)
-        viewer.press("d")
-        viewer.press("d")
-        self.assertEqual(viewer.crop_after(inset, expected=before), before)
+        before = start.crop(*inset)
+        self.assertTrue(viewer.crop_after(inset, expected=before) == before,
+                        "three presses did not bring back the start picture")
 
     def test_overlay_follows_pointer_and_keys_and_r_resets_it(self):
         viewer = self.viewer
