@@ -4,14 +4,16 @@
 # As root it calls apt-get itself, otherwise sudo; without either it lists the packages.
 set -euo pipefail
 
-# The viewer: compiler, CMake, OpenGL/GLU/freeglut with Mesa, and abseil's hash maps.
-RUN_PACKAGES=(cmake g++ make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libabsl-dev)
+# The viewer: compiler, CMake, OpenGL/GLU/freeglut with Mesa, and abseil's hash maps; the
+# objmodel tool: CLI11 for its command line.
+RUN_PACKAGES=(cmake g++ make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libabsl-dev
+    libcli11-dev)
 # The tests add GoogleTest, Google Benchmark, the peer reader of the benchmarks, clang with
-# libFuzzer and the sanitizer runtimes, valgrind, and a virtual display with xdotool and
-# screenshot tools for the end-to-end tests.
+# libFuzzer and the sanitizer runtimes, valgrind, a virtual display with xdotool and
+# screenshot tools for the end-to-end tests, and pkg-config for the installed package's test.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
     libtinyobjloader-dev clang libclang-rt-14-dev valgrind python3 xvfb xauth xdotool
-    x11-apps x11-utils)
+    x11-apps x11-utils pkgconf)
 
 case "${1:-}" in
     run) wanted=("${RUN_PACKAGES[@]}") ;;

@@ -1,0 +1,177 @@
+// objmodel info FILE [--angle DEG] [--json]: what the viewer prints about a model at
+// start-up, the model summary and the edge counts, for any file; or the same facts as one
+// JSON document for scripts.
+#include "app/Edges.h"
+#include "cli/JsonWriter.h"
+#include "cli/Tool.h"
+#include "model/ObjModel.h"
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// The viewer's threshold: faces meeting at 70 degrees or more outline the model.
+constexpr float DEFAULT_HARD_EDGE_DEGREES = 70.0f;
+
+struct InfoOptions
+{
+    std::string path;
+    float hardEdgeDegrees = DEFAULT_HARD_EDGE_DEGREES;
+    bool json = false;
+};
+
+struct EdgeCounts
+{
+    std::size_t triangles = 0;
+    std::size_t edges = 0;
+    std::size_t hardEdges = 0;
+};
+
+void writeMaterial(JsonWriter& json, const ObjMaterial& material)
+{
+    json.beginObject();
+    json.key("name");
+    json.value(material.name);
+    json.key("texture");
+    json.value(material.textureName);
+    json.key("ambient");
+    json.values(material.ambient, 4);
+    json.key("diffuse");
+    json.values(material.diffuse, 4);
+    json.key("specular");
+    json.values(material.specular, 4);
+    json.key("shininess");
+    json.value(material.shininess);
+    json.endObject();
+}
+
+// The summary's facts (same counts, same box, groups and materials in the same order), the
+// edge counts and what the reader noted without failing.
+void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& options,
+               const EdgeCounts& counts, const std::string& warning)
+{
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("file");
+    json.value(options.path);
+    json.key("triangleCount");
+    json.value(model.indices.size() / 3);
+    json.key("indexCount");
+    json.value(model.indices.size());
+    json.key("groupCount");
+    json.value(model.groups.size());
+    json.key("materialCount");
+    json.value(model.materials.size());
+    json.key("vertexCount");
+    json.value(model.vertices.size() / 3);
+    json.key("normalCount");
+    json.value(model.normals.size() / 3);
+    json.key("texCoordCount");
+    json.value(model.texCoords.size() / 2);
+
+    const BoundingBox& box = model.boundingBox;
+    const float minimum[3] = {box.minX, box.minY, box.minZ};
+    const float maximum[3] = {box.maxX, box.maxY, box.maxZ};
+    json.key("boundingBox");
+    json.beginObject();
+    json.key("min");
+    json.values(minimum, 3);
+    json.key("max");
+    json.values(maximum, 3);
+    json.endObject();
+
+    json.key("groups");
+    json.beginArray(true);
+    for (const ObjGroup& group : model.groups)
+    {
+        json.beginObject();
+        json.key("name");
+        json.value(group.name);
+        json.key("material");
+        json.value(group.materialName);
+        json.key("indexCount");
+        json.value(group.indexCount);
+        json.key("indexOffset");
+        json.value(group.indexOffset);
+        json.endObject();
+    }
+    json.endArray();
+
+    json.key("materials");
+    json.beginArray(true);
+    for (const ObjMaterial& material : model.materials)
+        writeMaterial(json, material);
+    json.endArray();
+
+    json.key("edges");
+    json.beginObject();
+    json.key("hardEdgeDegrees");
+    json.value(options.hardEdgeDegrees);
+    json.key("triangles");
+    json.value(counts.triangles);
+    json.key("edges");
+    json.value(counts.edges);
+    json.key("hardEdges");
+    json.value(counts.hardEdges);
+    json.endObject();
+
+    json.key("warnings");
+    json.beginArray(true);
+    if (!warning.empty())
+        json.value(warning);
+    json.endArray();
+    json.endObject();
+}
+
+int runInfo(const InfoOptions& options)
+{
+    ObjModel model;
+    std::string message;
+    if (!readModel(options.path, model, message))
+    {
+        printError(message);
+        return EXIT_FILE_FAILED;
+    }
+    if (!message.empty())
+        printWarning(message);
+
+    std::vector<Edge> edges;
+    std::vector<Edge> hardEdges;
+    if (!options.json)
+    {
+        // Exactly the viewer's console output for this file.
+        model.printSummary(std::cout);
+        buildEdges(model, edges, std::cout);
+        selectHardEdges(edges, hardEdges, options.hardEdgeDegrees, std::cout);
+        return finishOutput();
+    }
+
+    std::ostream discard(nullptr);  // the analysis's console lines, not wanted here
+    EdgeCounts counts;
+    counts.triangles = buildTriangles(model, discard).size();
+    buildEdges(model, edges, discard);
+    selectHardEdges(edges, hardEdges, options.hardEdgeDegrees, discard);
+    counts.edges = edges.size();
+    counts.hardEdges = hardEdges.size();
+    writeJson(std::cout, model, options, counts, message);
+    return finishOutput();
+}
+}  // namespace
+
+Command addInfoCommand(CLI::App& tool)
+{
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* parser = tool.add_subcommand(
+        "info", "Print the model summary and the triangle, edge and hard-edge counts.");
+    parser->add_option("FILE", options->path, "OBJ file to read")->required();
+    parser
+        ->add_option("--angle", options->hardEdgeDegrees,
+                     "Hard-edge threshold: edges whose faces meet at this angle or more "
+                     "(less 0.1), and edges with one face")
+        ->check(ANGLE_DEGREES)
+        ->option_text("DEG (default 70)");
+    parser->add_flag("--json", options->json, "Print the same facts as one JSON document");
+    return {parser, [options] { return runInfo(*options); }};
+}

@@ -1,0 +1,54 @@
+// objmodel: the model library on the command line. Each command lives in a file of its own
+// (InfoCommand.cpp, CheckCommand.cpp, ConvertCommand.cpp); this file only parses the command
+// line and turns parse errors into exit status 2.
+#include "cli/Tool.h"
+
+#include <exception>
+#include <string>
+
+#ifndef OBJMODEL_VERSION
+#define OBJMODEL_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv)
+{
+    CLI::App tool("Reads, checks and converts Wavefront OBJ models with their MTL libraries.",
+                  "objmodel");
+    tool.set_version_flag("--version", std::string("objmodel ") + OBJMODEL_VERSION);
+    tool.require_subcommand(1);
+    tool.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return "objmodel: " + std::string(error.what()) +
+               "\nRun 'objmodel --help' or 'objmodel COMMAND --help' for more information.\n";
+    });
+
+    const Command commands[] = {addInfoCommand(tool), addCheckCommand(tool),
+                                addConvertCommand(tool)};
+    try
+    {
+        tool.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // Help and version are printed to standard output and succeed; everything else is
+        // a usage error, whatever code the parser gives it.
+        const int status = tool.exit(error);
+        return status == static_cast<int>(CLI::ExitCodes::Success) ? EXIT_OK : EXIT_USAGE;
+    }
+    for (const Command& command : commands)
+    {
+        if (!command.parser->parsed())
+            continue;
+        // The library reports by result and message; what can still escape is running out of
+        // memory in the tool's own work, which must end in a message, not an abort.
+        try
+        {
+            return command.run();
+        }
+        catch (const std::exception& error)
+        {
+            printError(error.what());
+            return EXIT_FILE_FAILED;
+        }
+    }
+    return EXIT_USAGE;  // unreachable: the parser requires one command
+}
