@@ -298,7 +298,7 @@ TexCoord Count: 0
 
 [Material 0]
      Name: red
-  Texture: textures/red
+  Texture: textures/red brick.png
   Ambient: (0.1, 0.2, 0.3, 0.5)
   Diffuse: (0.8, 0, 0, 0.5)
  Specular: (0.5, 0.5, 0.5, 0.5)
@@ -528,7 +528,8 @@ class Convert(Folder):
     def test_texcoords_are_written_on_request(self):
         source = os.path.join(SOURCE, "tests", "fixtures", "exported_cube.obj")
         shutil.copy(source[:-4] + ".mtl", self.path("exported_cube.mtl"))
-        text = open(source).read()
+        with open(source) as f:
+            text = f.read()
         self.assertEqual(self.convert(text)["texCoordCount"], 0)
         document = self.convert(text, "--texcoords")
         self.assertEqual(document["texCoordCount"], document["vertexCount"])
@@ -647,6 +648,66 @@ class Refusals(Folder):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(self.read("cube.mtl"), CUBE_MTL.encode())
         self.assertTrue(os.path.isfile(self.path("elsewhere/cube.obj")))
+
+
+class FailedWrites(Folder):
+    """A conversion that fails leaves no partial OUT and an existing OUT as it was."""
+
+    def setUp(self):
+        super().setUp()
+        self.source = self.write("in.obj", grid(40))  # 3200 triangles, about 60 kB out
+        self.old_obj = b"# the previous conversion\nv 0 0 0\n"
+        self.old_mtl = b"# its library\nnewmtl old\n"
+
+    def assertFailedAndUntouched(self, out, status, err, before):
+        self.assertEqual(status, 1, err)
+        self.assertTrue(err.startswith("objmodel: "), err)
+        self.assertEqual(self.snapshot(), before)
+
+    def test_a_full_disk_leaves_an_existing_output_as_it_was(self):
+        for existing in (True, False):
+            with self.subTest(existing=existing):
+                for name in ("out.obj", "out.mtl"):
+                    if os.path.exists(self.path(name)):
+                        os.remove(self.path(name))
+                if existing:
+                    self.write("out.obj", self.old_obj)
+                    self.write("out.mtl", self.old_mtl)
+                before = self.snapshot()
+                status, _, err = run("convert", self.source, self.path("out.obj"),
+                                     limit_file_bytes=16384)
+                self.assertFailedAndUntouched("out.obj", status, err, before)
+                self.assertIn("Failed to write", err)
+        # The same conversion without the limit succeeds: the limit was the only obstacle.
+        status, _, err = run("convert", self.source, self.path("out.obj"))
+        self.assertEqual((status, err), (0, ""))
+
+    def test_an_output_library_that_cannot_be_replaced_leaves_the_output(self):
+        self.write("out.obj", self.old_obj)
+        os.mkdir(self.path("out.mtl"))
+        before = self.snapshot()
+        status, _, err = run("convert", self.source, self.path("out.obj"))
+        self.assertFailedAndUntouched("out.obj", status, err, before)
+        self.assertIn("out.mtl", err)
+
+    def test_devices_and_folders_are_not_outputs(self):
+        os.mkdir(self.path("folder.obj"))
+        for out in ("/dev/full", self.path("folder.obj")):
+            with self.subTest(out=out):
+                before = self.snapshot()
+                status, _, err = run("convert", self.source, out)
+                self.assertFailedAndUntouched(out, status, err, before)
+        self.assertFalse(os.path.exists("/dev/full.mtl"))
+
+    @unittest.skipIf(os.geteuid() == 0, "permissions do not stop root")
+    def test_a_folder_without_write_permission(self):
+        os.mkdir(self.path("locked"))
+        self.write("locked/out.obj", self.old_obj)
+        os.chmod(self.path("locked"), 0o555)
+        self.addCleanup(os.chmod, self.path("locked"), 0o755)
+        before = self.snapshot()
+        status, _, err = run("convert", self.source, self.path("locked/out.obj"))
+        self.assertFailedAndUntouched("locked/out.obj", status, err, before)
 
 
 def main():
