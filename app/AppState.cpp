@@ -29,6 +29,7 @@ float mouseX = 0.0f;
 float mouseY = 0.0f;
 float cameraDistance = 0.0f;
 int drawMode = 0;
+bool fitModel = false;
 
 namespace
 {
@@ -67,6 +68,7 @@ void initApplicationState(const std::string& modelFile)
 
     setPerspective(projectionMatrix, 100, fullWindowAspect(), 1, 1000);
     drawMode = 0;
+    fitModel = false;
 }
 
 void setPerspective(Matrix4& m, float fovY, double aspect, float nearZ, float farZ)

@@ -42,6 +42,7 @@ void selectHardEdges(float thresholdDegrees);  // from edges into hardEdges
 
 // --- Drawing ------------------------------------------------------------------------------
 extern int drawMode;       // polygon mode: 0 fill, 1 line, 2 point; onKeyboard (d)
+extern bool fitModel;      // model centred and scaled in the inset (modelFitMatrix); f key
 extern void* overlayFont;  // GLUT bitmap font of the overlay (8 by 13); never written
 
 // Window size at start-up and the threshold of a hard edge, in degrees.

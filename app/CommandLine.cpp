@@ -103,6 +103,7 @@ std::string helpText(const std::string& program)
            "  z, x            roll the camera by +1 or -1 degree\n"
            "  r               reset the camera\n"
            "  d               cycle the model's drawing mode: fill, lines, points\n"
+           "  f               fit the model into the inset: centred, largest side 1.35 (on/off)\n"
            "  Esc             quit (closing the window quits too)\n";
 }
 

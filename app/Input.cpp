@@ -58,6 +58,10 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
         drawMode = (drawMode + 1) % 3;
         applyDrawMode(drawMode);
         break;
+    case 'f':
+    case 'F':
+        fitModel = !fitModel;
+        break;
     case 'r':
     case 'R':
         resetCamera();

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Camera.h"
 #include "app/ModelDrawing.h"
+#include "app/ModelFit.h"
 #include "app/Overlay.h"
 #include "math/Line.h"
 #include "math/Plane.h"
@@ -63,11 +64,27 @@ void onDisplay()
     drawGrid(20, 1);
     drawLineOfSight();
 
-    // The model sits at the camera's pose, in its own coordinates.
+    // The model sits at the camera's pose, in its own coordinates or, fitted (the f key),
+    // centred and scaled; the camera's axes keep the pose's own units.
     const Matrix4 modelView = thirdPersonViewMatrix * cameraModelMatrix;
-    glLoadMatrixf(modelView.get());
+    if (fitModel)
+    {
+        const Matrix4 fitted = modelView * modelFitMatrix(model.boundingBox);
+        glLoadMatrixf(fitted.get());
+        // The scale shortens the normals with the model; lighting needs them unit length.
+        glEnable(GL_RESCALE_NORMAL);
+    }
+    else
+    {
+        glLoadMatrixf(modelView.get());
+    }
     drawModel();
     drawHardEdges();
+    if (fitModel)
+    {
+        glDisable(GL_RESCALE_NORMAL);
+        glLoadMatrixf(modelView.get());
+    }
     drawCameraAxes(1);
 
     glutSwapBuffers();

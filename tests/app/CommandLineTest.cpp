@@ -108,7 +108,7 @@ TEST(CommandLine, UsageErrorIsOneLineAndHelpListsEveryControl)
     const std::string help = helpText("viewer");
     EXPECT_EQ(help.rfind(usageLine("viewer") + "\n", 0), 0u) << help;
     EXPECT_EQ(help.back(), '\n');
-    for (const char* control : {"pointer", "arrow keys", "+ or =", "z, x", "r ", "d ", "Esc"})
+    for (const char* control : {"pointer", "arrow keys", "+ or =", "z, x", "r ", "d ", "f ", "Esc"})
         EXPECT_NE(help.find(std::string("\n  ") + control), std::string::npos) << control;
 }
 }  // namespace

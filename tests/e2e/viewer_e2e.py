@@ -407,7 +407,7 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(done.stderr, "")
                 lines = done.stdout.splitlines()
                 self.assertEqual(lines[0], "usage: %s [GLUT options] [MODEL.obj]" % VIEWER)
-                for key in ("arrow keys", "d ", "r ", "Esc"):
+                for key in ("arrow keys", "d ", "f ", "r ", "Esc"):
                     self.assertTrue(any(line.startswith("  " + key) for line in lines), key)
 
     def test_an_unknown_option_or_a_second_model_is_a_one_line_usage_error(self):
@@ -419,6 +419,77 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
                 self.assertTrue(done.stderr.startswith(VIEWER + ": "), done.stderr)
                 self.assertIn("usage: %s [GLUT options] [MODEL.obj]" % VIEWER, done.stderr)
+
+
+# A closed box of 100 by 100 by 100 millimetres, 200 to 300 mm in front of its origin, as a
+# scan in millimetres would be, wound counter-clockwise from outside, with its library.
+FAR_BOX = """mtllib box.mtl
+v -50 -50 200
+v 50 -50 200
+v 50 50 200
+v -50 50 200
+v -50 -50 300
+v 50 -50 300
+v 50 50 300
+v -50 50 300
+usemtl grey
+f 1 3 2
+f 1 4 3
+f 5 6 7
+f 5 7 8
+f 1 2 6
+f 1 6 5
+f 4 8 7
+f 4 7 3
+f 1 5 8
+f 1 8 4
+f 2 3 7
+f 2 7 6
+"""
+
+
+class WithAFarModelNamedOnTheCommandLine(unittest.TestCase):
+    """A model named relative to the working folder, with its library beside it: read with
+    it, drawn at the camera's pose in its own units (out of sight), and framed by f."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="viewer-e2e-far-")
+        os.mkdir(os.path.join(cls.folder.name, "scans"))
+        with open(os.path.join(cls.folder.name, "scans", "box.obj"), "w") as f:
+            f.write(FAR_BOX)
+        with open(os.path.join(cls.folder.name, "scans", "box.mtl"), "w") as f:
+            f.write("newmtl grey\nKd 0.5 0.5 0.5\n")
+        cls.viewer = Viewer(cls.folder.name, ["scans/box.obj"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.viewer.close()
+        cls.folder.cleanup()
+
+    def test_the_model_and_its_library_are_read(self):
+        self.assertEqual(self.viewer.stderr(), "")
+        lines, counts = console_counts(self.viewer.stdout())
+        self.assertEqual(counts["Triangle Count: "][1], [12])
+        self.assertEqual(lines[-3:], ["triangles: 12", "Edge Count: 18", "Hard Edges Count: 12"])
+        self.assertIn("Material Count: 1", lines)
+
+    def test_f_frames_the_model_and_a_second_f_restores_the_picture(self):
+        viewer = self.viewer
+        inset = (INSET_X, WINDOW_HEIGHT - INSET_Y - INSET_HEIGHT, INSET_WIDTH, INSET_HEIGHT)
+        start = viewer.screenshot()
+        # In its own units the box sits 200 mm behind the camera: not in the inset.
+        self.assertEqual(count(start.inset(), is_black), 0)
+        self.assertLess(count(start.inset(), is_yellow), 400)
+        viewer.press("f")
+        framed = viewer.wait_for(lambda shot: shot.crop(*inset) != start.crop(*inset))
+        # Fitted, it is the sample's size at the camera's pose: yellow, outlined in black.
+        self.assertGreater(count(framed.inset(), is_yellow), 1000)
+        self.assertGreater(count(framed.inset(), is_black), 40)
+        viewer.press("f")
+        before = start.crop(*inset)
+        self.assertTrue(viewer.crop_after(inset, expected=before) == before,
+                        "a second f did not bring back the picture")
 
 
 class WithAModelThatHoldsNoTriangles(unittest.TestCase):
