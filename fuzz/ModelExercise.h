@@ -259,6 +259,8 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
     const std::string written = workDir + "out/w.obj";
     Matrix4 transform;
     transform.translate(1.0f, -2.0f, 0.5f);
+    if (variant % 4 == 3)  // normals then go by the inverse transpose
+        transform.scale(1.0f, 4.0f, 0.5f);
     const bool withTexCoords = !model.texCoords.empty() && variant % 3 != 2;
     const Matrix4* const writeTransform = variant % 2 == 1 ? &transform : nullptr;
     if (!model.write(written.c_str(), withTexCoords, writeTransform))
@@ -268,7 +270,7 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
     }
     // Byte for byte the text of the plain stream writer, after the time-stamp lines.
     const reference_writer::Texts expected =
-        reference_writer::write(model, withTexCoords, writeTransform, workDir + "out/w.mtl");
+        reference_writer::write(model, withTexCoords, writeTransform, "w.mtl");
     auto afterFirstLine = [](const std::string& text) {
         const std::size_t end = text.find('\n');
         return end == std::string::npos ? std::string() : text.substr(end + 1);

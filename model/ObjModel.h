@@ -118,8 +118,9 @@ public:
     void weldVertices();
 
     // --- Writing (ObjWriter.cpp) -------------------------------------------------------
-    // Writes fileName and an MTL library beside it (fileName with its extension replaced).
-    // transform, when given, moves positions and turns normals on the way out. Both files
+    // Writes fileName and an MTL library beside it (fileName with its extension replaced),
+    // which the file names without a folder. transform, when given, moves positions and
+    // turns normals on the way out (by its inverse transpose, unit length again). Both files
     // are written under temporary names and renamed into place only once both are complete,
     // so that a false result leaves an existing file and library as they were. False also
     // when a target is neither absent nor a regular file (a FIFO, a folder), when the two

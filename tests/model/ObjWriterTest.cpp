@@ -1,5 +1,6 @@
 // ObjModel::write: the exact text of both files, the numbering of equal values, the
 // transform, the library path, and every way the call can fail.
+#include "math/Matrix3.h"
 #include "model/ObjModel.h"
 #include "tests/model/ReferenceWriter.h"
 #include "tests/support/TempDir.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,6 +61,7 @@ const char* const TWO_TRIANGLES_MTL = "# Material Count: 2\n"
                                       "Kd 0.8 0.8 0.8\n"
                                       "Ks 1 1 1\n"
                                       "Ns 128\n"
+                                      "d 0.5\n"
                                       "map_Kd wood grain.png\n"
                                       "\n"
                                       "newmtl plain\n"
@@ -147,17 +150,15 @@ TEST(ObjWriter, WritesTheModelAndItsLibrary)
                                                   "#   Vertex Count: 4\n"
                                                   "#    Group Count: 2\n"
                                                   "\n"
-                                                  "mtllib " +
-                                                      folder.path() +
-                                                      "model.mtl\n"
-                                                      "\n"
-                                                      "v 0 0 0\n"
-                                                      "v 1 0.5 -2\n"
-                                                      "v 0 1 0\n"
-                                                      "\n"
-                                                      "vn 0 0 1\n"
-                                                      "vn 0 1 0\n"
-                                                      "\n" +
+                                                  "mtllib model.mtl\n"
+                                                  "\n"
+                                                  "v 0 0 0\n"
+                                                  "v 1 0.5 -2\n"
+                                                  "v 0 1 0\n"
+                                                  "\n"
+                                                  "vn 0 0 1\n"
+                                                  "vn 0 1 0\n"
+                                                  "\n" +
                                                       c.faces);
         EXPECT_EQ(afterStamp(readTextFile(folder.path() + "model.mtl")), TWO_TRIANGLES_MTL);
     }
@@ -217,16 +218,22 @@ TEST(ObjWriter, TransformMovesPositionsAndTurnsNormalsKeyedByStoredValues)
     };
     Matrix4 translation;
     translation[12] = 10.0f;
-    Matrix4 scaled;  // normals are turned by the 3 by 3 block and not made unit again
+    Matrix4 scaled;  // normals are made unit again
     scaled[0] = scaled[5] = scaled[10] = 2.0f;
     scaled[13] = 1.0f;
+    Matrix4 mirror;  // orthonormal: normals mirror with the surface, by the block itself
+    mirror[0] = -1.0f;
     Matrix4 flattening;  // sends every position to one point: keys still tell them apart
     flattening[0] = flattening[5] = flattening[10] = 0.0f;
     flattening[12] = 7.0f;
+    Matrix4 flatZ;  // flattens onto z = 0: the normals that keep a direction become its normal
+    flatZ[10] = 0.0f;
     const Case cases[] = {
         {"translation", translation, "v 11 2 3\nv 10 0 0\nv 10 1 0\n\nvn 0 0 1\nvn 1 0 0\n\n"},
-        {"scale", scaled, "v 2 5 6\nv 0 1 0\nv 0 3 0\n\nvn 0 0 2\nvn 2 0 0\n\n"},
+        {"scale", scaled, "v 2 5 6\nv 0 1 0\nv 0 3 0\n\nvn 0 0 1\nvn 1 0 0\n\n"},
+        {"mirror", mirror, "v -1 2 3\nv 0 0 0\nv 0 1 0\n\nvn 0 0 1\nvn -1 0 0\n\n"},
         {"flattening", flattening, "v 7 0 0\nv 7 0 0\nv 7 0 0\n\nvn 0 0 0\nvn 0 0 0\n\n"},
+        {"flattening one axis", flatZ, "v 1 2 0\nv 0 0 0\nv 0 1 0\n\nvn 0 0 1\nvn 0 0 0\n\n"},
     };
     for (const Case& c : cases)
     {
@@ -248,6 +255,108 @@ TEST(ObjWriter, TransformMovesPositionsAndTurnsNormalsKeyedByStoredValues)
     }
 }
 
+namespace
+{
+// Triangles in general position with their face normals as vertex normals, one vertex per
+// corner: under any transform, a written normal must be the normal of the moved triangle.
+void buildLeaningTriangles(ObjModel& model)
+{
+    const Vector3 corners[][3] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}},
+        {{0.5f, -1, 2}, {3, 0.25f, -1}, {-2, 1, 0.75f}},
+        {{1, 1, 1}, {-1, 2, 0}, {0, -3, 2}},
+    };
+    for (const auto& triangle : corners)
+    {
+        const Vector3 normal = ObjModel::computeFaceNormal(triangle[0], triangle[1], triangle[2]);
+        for (const Vector3& corner : triangle)
+        {
+            model.indices.push_back(static_cast<std::uint32_t>(model.vertices.size() / 3));
+            model.vertices.insert(model.vertices.end(), {corner.x, corner.y, corner.z});
+            model.normals.insert(model.normals.end(), {normal.x, normal.y, normal.z});
+        }
+        model.faceNormals.push_back(normal);
+    }
+    model.groups = {{"leaning", "", 0, static_cast<int>(model.indices.size())}};
+}
+}  // namespace
+
+TEST(ObjWriter, NormalsStayPerpendicularToTheTransformedSurface)
+{
+    Matrix4 stretch;  // the scale that turned a normal 62 degrees off when it was multiplied
+    stretch.scale(1.0f, 4.0f, 1.0f);
+    Matrix4 shear;
+    shear[4] = 0.8f;
+    Matrix4 mirroredAndSquashed;
+    mirroredAndSquashed.scale(-1.0f, 1.0f, 0.25f).rotateY(30.0f).translate(5, 0, 0);
+    Matrix4 uniform;
+    uniform.scale(1000.0f);
+    const Matrix4* const transforms[] = {&stretch, &shear, &mirroredAndSquashed, &uniform};
+    for (const Matrix4* transform : transforms)
+    {
+        SCOPED_TRACE(transform - transforms[0]);
+        const Matrix4& m = *transform;
+        const bool mirrors =
+            Matrix3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]).determinant() < 0;
+        TempDir folder;
+        ObjModel model;
+        buildLeaningTriangles(model);
+        const std::string path = folder.path() + "model.obj";
+        ASSERT_TRUE(model.write(path.c_str(), false, transform));
+        ObjModel read;
+        ASSERT_TRUE(read.read(path.c_str())) << read.errorMessage;
+        ASSERT_EQ(read.indices.size(), model.indices.size());
+        for (std::size_t t = 0; t < read.faceNormals.size(); ++t)
+        {
+            SCOPED_TRACE(t);
+            // The reader recomputes face normals from the moved positions, by their winding,
+            // which a mirror turns over while the surface keeps its outside.
+            const Vector3 face = mirrors ? -read.faceNormals[t] : read.faceNormals[t];
+            const std::uint32_t v = read.indices[3 * t];
+            const Vector3 written(read.normals[3 * v], read.normals[3 * v + 1],
+                                  read.normals[3 * v + 2]);
+            EXPECT_NEAR(written.x, face.x, 1e-5f);
+            EXPECT_NEAR(written.y, face.y, 1e-5f);
+            EXPECT_NEAR(written.z, face.z, 1e-5f);
+        }
+    }
+}
+
+// A transform without scale or shear turns normals by its 3 by 3 block, not renormalised:
+// the written text is that of the block's product, as it always was.
+TEST(ObjWriter, RotationsWriteTheNormalsOfTheBlockItself)
+{
+    Matrix4 turned;
+    turned.rotateX(30.0f).rotateY(-40.0f).rotateZ(77.0f).translate(1, 2, 3);
+    Matrix4 mirrored;
+    mirrored.rotateZ(10.0f).scale(1.0f, -1.0f, 1.0f);
+    for (const Matrix4* transform : {&turned, &mirrored})
+    {
+        TempDir folder;
+        ObjModel model;
+        buildLeaningTriangles(model);
+        for (int i = 0; i < 9; ++i)  // a normal not of unit length stays as long as it was
+            model.normals[i] *= 0.6f;
+        const std::string path = folder.path() + "model.obj";
+        ASSERT_TRUE(model.write(path.c_str(), false, transform));
+        Matrix4 block;
+        for (int index : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+            block[index] = (*transform)[index];
+        std::string expected;
+        for (std::size_t v = 0; v < model.vertices.size() / 3; v += 3)
+        {
+            const Vector3 n = ObjModel::transformPoint(
+                block, {model.normals[3 * v], model.normals[3 * v + 1], model.normals[3 * v + 2]});
+            std::ostringstream line;
+            line << "vn " << n.x << " " << n.y << " " << n.z << "\n";
+            expected += line.str();
+        }
+        const std::string text = readTextFile(path);
+        const std::size_t start = text.find("\nvn ") + 1;
+        EXPECT_EQ(text.substr(start, text.find("\n\n", start) + 1 - start), expected);
+    }
+}
+
 TEST(ObjWriter, ModelWithoutGroupsOrMaterialsWritesOnlyHeadersAndBlocks)
 {
     TempDir folder;
@@ -261,17 +370,15 @@ TEST(ObjWriter, ModelWithoutGroupsOrMaterialsWritesOnlyHeadersAndBlocks)
                                               "#   Vertex Count: 2\n"
                                               "#    Group Count: 0\n"
                                               "\n"
-                                              "mtllib " +
-                                                  folder.path() +
-                                                  "empty.mtl\n"
-                                                  "\n"
-                                                  "v 0.5 1e-05 -0.333333\n"
-                                                  "v 1.23457e+06 0 0\n"
-                                                  "\n"
-                                                  "vn 0 0 1\n"
-                                                  "\n"
-                                                  "vt 0.5 0.75\n"
-                                                  "\n");
+                                              "mtllib empty.mtl\n"
+                                              "\n"
+                                              "v 0.5 1e-05 -0.333333\n"
+                                              "v 1.23457e+06 0 0\n"
+                                              "\n"
+                                              "vn 0 0 1\n"
+                                              "\n"
+                                              "vt 0.5 0.75\n"
+                                              "\n");
     EXPECT_EQ(afterStamp(readTextFile(folder.path() + "empty.mtl")), "# Material Count: 0\n\n");
 
     // Without vertices even the normal block is skipped; its blank line stays.
@@ -281,8 +388,7 @@ TEST(ObjWriter, ModelWithoutGroupsOrMaterialsWritesOnlyHeadersAndBlocks)
                                               "#   Vertex Count: 0\n"
                                               "#    Group Count: 0\n"
                                               "\n"
-                                              "mtllib " +
-                                                  folder.path() + "empty.mtl\n\n\n\n\n");
+                                              "mtllib empty.mtl\n\n\n\n\n");
 }
 
 TEST(ObjWriter, LibraryPathReplacesTheLastExtensionOfTheFileName)
@@ -313,7 +419,9 @@ TEST(ObjWriter, LibraryPathReplacesTheLastExtensionOfTheFileName)
         buildTwoTriangles(model);
         ASSERT_TRUE(model.write(c.fileName)) << model.errorMessage;
         const std::string text = readTextFile(c.fileName);
-        EXPECT_NE(text.find(std::string("\nmtllib ") + c.mtlPath + "\n\n"), std::string::npos);
+        // The file names its library without a folder: readers look for it beside the file.
+        const std::string mtlName = std::filesystem::path(c.mtlPath).filename().string();
+        EXPECT_NE(text.find("\nmtllib " + mtlName + "\n\n"), std::string::npos);
         EXPECT_EQ(afterStamp(readTextFile(c.mtlPath)), TWO_TRIANGLES_MTL);
     }
 }
@@ -667,6 +775,7 @@ void buildThreeGroups(ObjModel& model)
     model.materials[1].ambient[0] = 0.2f;
     model.materials[1].specular[2] = 0.333333f;
     model.materials[1].shininess = 12.5f;
+    model.materials[0].ambient[3] = model.materials[0].specular[3] = 0.5f;  // as "d" sets them
 }
 }  // namespace
 
@@ -680,6 +789,9 @@ TEST(ObjWriter, ReadingBackGivesTheSameTrianglesGroupsAndMaterials)
     turnAndMove[12] = 1;
     turnAndMove[13] = 2;
     turnAndMove[14] = 3;
+    Matrix4 stretchAndShear = turnAndMove;  // normals must be turned and made unit
+    stretchAndShear.scale(1.0f, 4.0f, 0.5f);
+    stretchAndShear[8] = 0.75f;
     struct Case
     {
         const char* what;
@@ -689,31 +801,43 @@ TEST(ObjWriter, ReadingBackGivesTheSameTrianglesGroupsAndMaterials)
     const Case cases[] = {
         {"positions and normals", false, nullptr},
         {"with texture coordinates", true, nullptr},
-        {"with a transform", true, &turnAndMove},
+        {"with a turn", true, &turnAndMove},
+        {"with a stretch and a shear", true, &stretchAndShear},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TempDir folder;
-        // The library is named with the path as written and looked for beside the file,
-        // so the file is written by its bare name.
-        const WorkingFolder inFolder(folder.path());
+        // Written into a folder and read from there: the library is found beside the file.
+        std::filesystem::create_directory(folder.path() + "out");
+        const std::string path = folder.path() + "out/model.obj";
         ObjModel model;
         buildThreeGroups(model);
-        ASSERT_TRUE(model.write("model.obj", c.writeTexCoords, c.transform));
+        ASSERT_TRUE(model.write(path.c_str(), c.writeTexCoords, c.transform));
 
         std::vector<Corner> expected = cornersOf(model);
         if (c.transform != nullptr)
         {
+            // Normals go by the inverse transpose of the 3 by 3 block, then unit length.
+            const Matrix4& m = *c.transform;
+            Matrix3 normalMatrix(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
+            normalMatrix.invert().transpose();
             for (Corner& corner : expected)
             {
-                corner.position = ObjModel::transformPoint(*c.transform, corner.position);
-                corner.normal = {-corner.normal.y, corner.normal.x, corner.normal.z};
+                corner.position = ObjModel::transformPoint(m, corner.position);
+                const Vector3 n = corner.normal;
+                Vector3 turned;
+                for (int row = 0; row < 3; ++row)
+                    (&turned.x)[row] = normalMatrix[row] * n.x + normalMatrix[3 + row] * n.y +
+                                       normalMatrix[6 + row] * n.z;
+                const float length =
+                    std::sqrt(turned.x * turned.x + turned.y * turned.y + turned.z * turned.z);
+                corner.normal = {turned.x / length, turned.y / length, turned.z / length};
             }
         }
 
         ObjModel read;
-        ASSERT_TRUE(read.read("model.obj")) << read.errorMessage;
+        ASSERT_TRUE(read.read(path.c_str())) << read.errorMessage;
         EXPECT_EQ(read.errorMessage, "No Error.");
         EXPECT_EQ(read.texCoords.empty(), !c.writeTexCoords);
         ASSERT_EQ(read.groups.size(), 3u);
@@ -728,7 +852,7 @@ TEST(ObjWriter, ReadingBackGivesTheSameTrianglesGroupsAndMaterials)
             const ObjMaterial& b = model.materials[i];
             EXPECT_EQ(a.name, b.name);
             EXPECT_EQ(a.textureName, b.textureName);
-            for (int j = 0; j < 3; ++j)
+            for (int j = 0; j < 4; ++j)  // alpha too, which "d" carries
             {
                 expectNear6(a.ambient[j], b.ambient[j]);
                 expectNear6(a.diffuse[j], b.diffuse[j]);

@@ -4,6 +4,7 @@
 // The texts start after the time-stamp line (the first line of each file).
 #pragma once
 
+#include "model/NormalTransform.h"
 #include "model/ObjModel.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ inline std::string key(const float* values, int count)
     return text.str();
 }
 
+// mtllibName: the library's name as the "mtllib" line gives it.
 inline Texts write(const ObjModel& model, bool writeTexCoords, const Matrix4* transform,
                    const std::string& mtllibName)
 {
@@ -86,10 +88,7 @@ inline Texts write(const ObjModel& model, bool writeTexCoords, const Matrix4* tr
             obj << "vn " << n[0] << " " << n[1] << " " << n[2] << "\n";
             continue;
         }
-        Matrix4 turn;  // the upper-left 3 by 3 block of the transform
-        for (int index : {0, 1, 2, 4, 5, 6, 8, 9, 10})
-            turn[index] = (*transform)[index];
-        const Vector3 turned = ObjModel::transformPoint(turn, {n[0], n[1], n[2]});
+        const Vector3 turned = NormalTransform(*transform).apply({n[0], n[1], n[2]});
         obj << "vn " << turned.x << " " << turned.y << " " << turned.z << "\n";
     }
     obj << "\n";
@@ -140,6 +139,8 @@ inline Texts write(const ObjModel& model, bool writeTexCoords, const Matrix4* tr
         mtl << "Kd " << m.diffuse[0] << " " << m.diffuse[1] << " " << m.diffuse[2] << "\n";
         mtl << "Ks " << m.specular[0] << " " << m.specular[1] << " " << m.specular[2] << "\n";
         mtl << "Ns " << m.shininess << "\n";
+        if (m.diffuse[3] != 1.0f)
+            mtl << "d " << m.diffuse[3] << "\n";
         if (!m.textureName.empty())
             mtl << "map_Kd " << m.textureName << "\n";
         mtl << "\n";
