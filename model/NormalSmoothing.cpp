@@ -7,9 +7,11 @@
 #include "model/ObjModel.h"
 #include "model/OutOfMemory.h"
 
+#include <absl/hash/hash.h>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -95,6 +97,86 @@ void forEachPositionRun(const std::vector<unsigned int>& sortedCorners,
     }
 }
 
+// The hash of a position; -0 is made +0 first, so that the two coordinates that compare
+// equal hash alike. Not for NaN, which equals nothing.
+std::size_t positionHash(const Vector3& p)
+{
+    auto bitsOf = [](float coordinate) {
+        const float positiveZero = coordinate + 0.0f;  // -0 + 0 is +0; all else stays
+        std::uint32_t bits;
+        std::memcpy(&bits, &positiveZero, sizeof bits);
+        return bits;
+    };
+    return absl::HashOf(bitsOf(p.x), bitsOf(p.y), bitsOf(p.z));
+}
+
+// Numbers distinct positions in the order they first come: open addressing over a
+// std::vector kept at most three quarters full, grown into a new table. Not absl's
+// flat_hash_map: a map of the version at hand whose growth runs out of memory is left in a
+// state that its destructor crashes on, and running out of memory here must leave
+// everything intact.
+class PositionNumbering
+{
+public:
+    PositionNumbering()
+        : slots(1024)
+    {
+    }
+
+    // The number of position (not NaN), a new one (the count so far) the first time.
+    std::uint32_t numberOf(const Vector3& position)
+    {
+        Slot* slot = &findSlot(slots, position);
+        if (slot->number == EMPTY)
+        {
+            if (4 * (positionCount + 1) > 3 * slots.size())
+            {
+                grow();
+                slot = &findSlot(slots, position);
+            }
+            *slot = {position, static_cast<std::uint32_t>(positionCount++)};
+        }
+        return slot->number;
+    }
+
+    std::size_t count() const { return positionCount; }
+
+private:
+    static constexpr std::uint32_t EMPTY = std::numeric_limits<std::uint32_t>::max();
+    struct Slot
+    {
+        Vector3 position;
+        std::uint32_t number = EMPTY;
+    };
+
+    // The slot of table that holds position, or the empty one it would take.
+    static Slot& findSlot(std::vector<Slot>& table, const Vector3& position)
+    {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = positionHash(position) & mask;; i = (i + 1) & mask)
+        {
+            // Exact comparison: -0 equals 0.
+            if (table[i].number == EMPTY || table[i].position == position)
+                return table[i];
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> grown(2 * slots.size());
+        for (const Slot& slot : slots)
+            if (slot.number != EMPTY)
+                findSlot(grown, slot.position) = slot;
+        slots.swap(grown);
+    }
+
+    std::vector<Slot> slots;
+    std::size_t positionCount = 0;
+};
+
+// The position number of a corner with a NaN coordinate, which has none.
+constexpr std::uint32_t NAN_POSITION = std::numeric_limits<std::uint32_t>::max();
+
 // Corner sets alive at this moment: none outside smoothNormals and weldVertices.
 std::size_t liveCornerSets = 0;
 
@@ -121,6 +203,7 @@ public:
     void rebuild(ObjModel& model) const;
 
 private:
+    void groupCornersByPosition();
     void shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal);
     bool hasTexCoords() const { return cornerTexCoords.size() == cornerVertices.size(); }
 
@@ -137,9 +220,9 @@ private:
     std::vector<Vector3> cornerVertices;  // position of corner k at index k
     std::vector<Vector3> cornerNormals;
     std::vector<Vector2> cornerTexCoords;  // one per corner, or none
-    // Every corner number, sorted once by position (x, then y, then z, exact float order;
-    // equal positions in increasing corner number), so that the corners of one position
-    // form one run. A corner whose position holds a NaN equals no other and runs alone.
+    // Every corner number, grouped by position so that the corners of one position form
+    // one run, in increasing corner number. Positions compare exactly (-0 equals 0); a corner
+    // whose position holds a NaN equals no other and runs alone.
     std::vector<unsigned int> cornersByPosition;
     std::vector<unsigned int> cornerShareMap;  // corner -> corner whose new vertex it uses
 };
@@ -175,36 +258,48 @@ CornerSet::CornerSet(const ObjModel& model)
             cornerTexCoords.emplace_back(texCoords[2 * v], texCoords[2 * v + 1]);
     }
 
-    // One sort instead of an ordered multimap: equal positions end up side by side in
-    // increasing corner number, which is all the sharing steps look at. Corners with a NaN
-    // coordinate are kept out of the sort (NaN breaks its ordering) and go last, one by one.
-    struct PositionKey
+    groupCornersByPosition();
+}
+
+void CornerSet::groupCornersByPosition()
+{
+    // The sharing steps look at each position's corners, in increasing corner number, and
+    // at nothing across positions, so the order of the positions themselves does not matter:
+    // a hash of the positions and a counting sort give each its run in linear time, where a
+    // sort by position took most of the time. Positions are numbered in the order of their
+    // first corner. A corner with a NaN coordinate meets no other and goes last, alone.
+    const std::size_t cornerCount = cornerVertices.size();
+    std::vector<std::uint32_t> positionOfCorner(cornerCount);
+    std::size_t nanCount = 0;
+    // Per position: its number of corners, then, summed up, the next free slot of its run.
+    std::vector<std::uint32_t> nextSlot;
     {
-        Vector3 position;
-        unsigned int corner;
-    };
-    std::vector<PositionKey> keys;
-    keys.reserve(cornerCount);
-    std::vector<unsigned int> nanCorners;
+        PositionNumbering numbering;
+        for (std::size_t corner = 0; corner < cornerCount; ++corner)
+        {
+            if (hasNaN(cornerVertices[corner]))
+            {
+                positionOfCorner[corner] = NAN_POSITION;
+                ++nanCount;
+                continue;
+            }
+            positionOfCorner[corner] = numbering.numberOf(cornerVertices[corner]);
+        }
+        nextSlot.assign(numbering.count(), 0);
+    }
+    for (const std::uint32_t position : positionOfCorner)
+        if (position != NAN_POSITION)
+            ++nextSlot[position];
+    std::exclusive_scan(nextSlot.begin(), nextSlot.end(), nextSlot.begin(), std::uint32_t(0));
+
+    cornersByPosition.resize(cornerCount);
+    std::size_t nanSlot = cornerCount - nanCount;
     for (std::size_t corner = 0; corner < cornerCount; ++corner)
     {
-        if (hasNaN(cornerVertices[corner]))
-            nanCorners.push_back(static_cast<unsigned int>(corner));
-        else
-            keys.push_back({cornerVertices[corner], static_cast<unsigned int>(corner)});
+        const std::uint32_t position = positionOfCorner[corner];
+        const std::size_t slot = position == NAN_POSITION ? nanSlot++ : nextSlot[position]++;
+        cornersByPosition[slot] = static_cast<unsigned int>(corner);
     }
-    std::sort(keys.begin(), keys.end(), [](const PositionKey& a, const PositionKey& b) {
-        if (a.position < b.position)
-            return true;
-        if (b.position < a.position)
-            return false;
-        return a.corner < b.corner;
-    });
-
-    cornersByPosition.reserve(cornerCount);
-    for (const PositionKey& key : keys)
-        cornersByPosition.push_back(key.corner);
-    cornersByPosition.insert(cornersByPosition.end(), nanCorners.begin(), nanCorners.end());
 }
 
 void CornerSet::useFaceNormals(const std::vector<Vector3>& faceNormals)
