@@ -16,13 +16,13 @@ void updateCameraMatrices()
     const float yaw = cameraAngle.y;
     const float roll = cameraAngle.z;
 
-    // Both use the order Z, Y, X with opposite signs, so the model matrix is the view's
-    // inverse only while at most one angle is non-zero. That is how the inset has always
-    // placed the model; it is kept.
+    // The view's inverse: its rotations undone in the reverse order, then its translation,
+    // so the model in the inset sits where the camera is and looks where it looks. The
+    // order matters as soon as two angles are non-zero.
     cameraModelMatrix.identity();
-    cameraModelMatrix.rotateZ(-roll);
-    cameraModelMatrix.rotateY(yaw);
     cameraModelMatrix.rotateX(-pitch);
+    cameraModelMatrix.rotateY(yaw);
+    cameraModelMatrix.rotateZ(-roll);
     cameraModelMatrix.translate(cameraPosition);
 
     viewMatrix.identity();
