@@ -67,24 +67,17 @@ void onDisplay()
     // The model sits at the camera's pose, in its own coordinates or, fitted (the f key),
     // centred and scaled; the camera's axes keep the pose's own units.
     const Matrix4 modelView = thirdPersonViewMatrix * cameraModelMatrix;
+    const Matrix4 modelDrawView =
+        fitModel ? modelView * modelFitMatrix(model.boundingBox) : modelView;
+    glLoadMatrixf(modelDrawView.get());
+    // A fit's scale changes the normals' length with the model; lighting needs unit normals.
     if (fitModel)
-    {
-        const Matrix4 fitted = modelView * modelFitMatrix(model.boundingBox);
-        glLoadMatrixf(fitted.get());
-        // The scale shortens the normals with the model; lighting needs them unit length.
         glEnable(GL_RESCALE_NORMAL);
-    }
-    else
-    {
-        glLoadMatrixf(modelView.get());
-    }
     drawModel();
     drawHardEdges();
     if (fitModel)
-    {
         glDisable(GL_RESCALE_NORMAL);
-        glLoadMatrixf(modelView.get());
-    }
+    glLoadMatrixf(modelView.get());
     drawCameraAxes(1);
 
     glutSwapBuffers();

@@ -17,6 +17,14 @@ CommandLine parse(std::vector<const char*> arguments)
     return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
 }
 
+std::string joined(const std::vector<const char*>& arguments)
+{
+    std::string text;
+    for (const char* argument : arguments)
+        text += std::string(argument) + " ";
+    return text;
+}
+
 TEST(CommandLine, NamesTheModelAndHandsGlutItsOwnOptions)
 {
     const struct
@@ -41,10 +49,7 @@ TEST(CommandLine, NamesTheModelAndHandsGlutItsOwnOptions)
     };
     for (const auto& c : cases)
     {
-        std::string what;
-        for (const char* argument : c.arguments)
-            what += std::string(argument) + " ";
-        SCOPED_TRACE(what);
+        SCOPED_TRACE(joined(c.arguments));
         const CommandLine commandLine = parse(c.arguments);
         EXPECT_EQ(commandLine.action, Action::Run);
         EXPECT_EQ(commandLine.modelFile, c.modelFile);
@@ -80,10 +85,7 @@ TEST(CommandLine, HelpAndUsageErrorsAreDecidedLeftToRight)
     };
     for (const auto& c : cases)
     {
-        std::string what;
-        for (const char* argument : c.arguments)
-            what += std::string(argument) + " ";
-        SCOPED_TRACE(what);
+        SCOPED_TRACE(joined(c.arguments));
         const CommandLine commandLine = parse(c.arguments);
         EXPECT_EQ(commandLine.action, c.action);
         EXPECT_EQ(commandLine.error, c.error);
