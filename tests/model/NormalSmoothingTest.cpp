@@ -1,6 +1,7 @@
 // Crease-angle normal smoothing and vertex welding: the sharing rules on small shapes, the
-// exact threshold, what a model that breaks its own invariants gets, and a comparison with
-// a plain ordered-multimap, every-pair transcription of the rules on generated models.
+// exact threshold, texture seams, what a model that breaks its own invariants gets, and a
+// byte-for-byte comparison with a plain ordered-multimap, every-pair transcription of the
+// rules on generated models.
 #include "model/NormalSmoothingTestAccess.h"
 #include "model/ObjModel.h"
 
@@ -454,25 +455,20 @@ TEST(NormalSmoothing, ACylinderKeepsItsTextureSeam)
     EXPECT_EQ(vertexCount(plain), 2u * segments);
 }
 
-TEST(NormalSmoothing, WithoutSeamsSmoothingIsBitForBitTheSame)
+TEST(NormalSmoothing, TextureCoordinatesThatAgreeChangeNothing)
 {
+    // One texture coordinate per position: no corner differs from the others at its
+    // position, so smoothing merges byte for byte as without coordinates (which
+    // AgreesWithTheStraightforwardRulesOnGeneratedModels holds to the rules, byte for byte).
     for (unsigned int seed = 1; seed <= 4; ++seed)
     {
         for (float angle : {30.0f, 90.0f, 180.0f})
         {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", angle " << angle);
-            // A model without texture coordinates, against the plain rules, byte by byte
-            // (so that -0 and 0 count as different results).
-            ObjModel model;
-            generatedModel(model, seed, 200, false);
-            ObjModel expected;
-            generatedModel(expected, seed, 200, false);
-            model.smoothNormals(angle);
-            referenceRebuild(expected, true, angle);
-            EXPECT_TRUE(sameBytes(geometryOf(model), geometryOf(expected)));
+            ObjModel plain;
+            generatedModel(plain, seed, 200, false);
+            plain.smoothNormals(angle);
 
-            // The same model with one texture coordinate per position: no corner differs
-            // from its position's others, so smoothing merges exactly as without them.
             ObjModel textured;
             generatedModel(textured, seed, 200, false);
             for (std::size_t v = 0; v < vertexCount(textured); ++v)
@@ -481,9 +477,9 @@ TEST(NormalSmoothing, WithoutSeamsSmoothingIsBitForBitTheSame)
                                            textured.vertices[3 * v + 1]});
             textured.smoothNormals(angle);
             Geometry withoutTexCoords = geometryOf(textured);
+            EXPECT_EQ(withoutTexCoords.texCoords.size(), 2 * vertexCount(textured));
             withoutTexCoords.texCoords.clear();
-            EXPECT_TRUE(sameBytes(withoutTexCoords, geometryOf(model)));
-            EXPECT_EQ(textured.texCoords.size(), 2 * vertexCount(textured));
+            EXPECT_TRUE(sameBytes(withoutTexCoords, geometryOf(plain)));
         }
     }
 }
@@ -689,12 +685,12 @@ TEST(NormalSmoothing, AgreesWithTheStraightforwardRulesOnGeneratedModels)
                 generatedModel(expected, seed, 200, withTexCoords);
                 model.smoothNormals(angle);
                 referenceRebuild(expected, true, angle);
-                ASSERT_EQ(geometryOf(model), geometryOf(expected));
+                ASSERT_TRUE(sameBytes(geometryOf(model), geometryOf(expected)));
 
                 // Welding the smoothed model finds many equal normals to merge.
                 model.weldVertices();
                 referenceRebuild(expected, false, 0.0f);
-                ASSERT_EQ(geometryOf(model), geometryOf(expected));
+                ASSERT_TRUE(sameBytes(geometryOf(model), geometryOf(expected)));
             }
             ObjModel model;
             generatedModel(model, seed, 200, withTexCoords);
@@ -702,7 +698,7 @@ TEST(NormalSmoothing, AgreesWithTheStraightforwardRulesOnGeneratedModels)
             generatedModel(expected, seed, 200, withTexCoords);
             model.weldVertices();
             referenceRebuild(expected, false, 0.0f);
-            ASSERT_EQ(geometryOf(model), geometryOf(expected));
+            ASSERT_TRUE(sameBytes(geometryOf(model), geometryOf(expected)));
         }
     }
 }
