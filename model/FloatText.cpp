@@ -38,6 +38,11 @@ constexpr double POWERS_OF_TEN[] = {
     1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,
 };
 
+constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
 // The digits and decimal exponent of a positive finite value, rounded by the library:
 // "d.ddddde-XX" read back.
 void exactDigits(double magnitude, std::uint32_t& digits, int& exponent)
@@ -63,12 +68,15 @@ char* copyDigits(char* out, const char* digits, int count)
 
 std::uint32_t textCode(float value)
 {
-    const std::uint32_t sign = std::signbit(value) ? SIGN_BIT : 0;
-    if (std::isnan(value))
+    std::uint32_t floatBits = 0;
+    std::memcpy(&floatBits, &value, sizeof floatBits);
+    const std::uint32_t sign = floatBits & SIGN_BIT;  // the float's sign bit is bit 31 too
+    const std::uint32_t magnitudeBits = floatBits & ~SIGN_BIT;
+    if (magnitudeBits > 0x7F800000)
         return sign | NOT_A_NUMBER;  // any payload: the text is "nan" or "-nan"
-    if (std::isinf(value))
+    if (magnitudeBits == 0x7F800000)
         return sign | INFINITE;
-    if (value == 0.0f)
+    if (magnitudeBits == 0)
         return sign | ZERO;
 
     const double magnitude = std::fabs(static_cast<double>(value));
@@ -76,15 +84,17 @@ std::uint32_t textCode(float value)
     std::memcpy(&bits, &magnitude, sizeof bits);
     const int binaryExponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
     // log10 of the magnitude lies in [b log10(2), (b + 1) log10(2)): the decimal exponent is
-    // this estimate or the one above.
-    int exponent = static_cast<int>(std::floor(binaryExponent * 0.30102999566398120));
+    // floor(b log10(2)) or the one above. 78913 / 2^18 is log10(2) to within 8e-7, close
+    // enough for every b of a float; rounded down for negative products too.
+    const int product = binaryExponent * 78913;
+    int exponent = product >= 0 ? product >> 18 : -((-product + (1 << 18) - 1) >> 18);
     double scaled = magnitude * POWERS_OF_TEN[5 - exponent - MIN_POWER];
     if (scaled >= 1e6)
     {
         ++exponent;
         scaled = magnitude * POWERS_OF_TEN[5 - exponent - MIN_POWER];
     }
-    const double whole = std::floor(scaled);
+    const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));  // floor: > 0
     const double fraction = scaled - whole;
     std::uint32_t digits = 0;
     if (std::fabs(fraction - 0.5) < 1e-6 || scaled < 99999.0 || scaled >= 1e6)
@@ -124,14 +134,12 @@ char* writeText(char* out, std::uint32_t code)
     default:
         break;
     }
-    std::uint32_t value = code & DIGITS_MASK;
+    const std::uint32_t value = code & DIGITS_MASK;
     const int exponent = static_cast<int>((code >> EXPONENT_SHIFT) & 0xFF) - EXPONENT_BIAS;
     char digits[6];
-    for (int i = 5; i >= 0; --i)
-    {
-        digits[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
+    std::memcpy(digits, DIGIT_PAIRS + 2 * (value / 10000), 2);
+    std::memcpy(digits + 2, DIGIT_PAIRS + 2 * (value / 100 % 100), 2);
+    std::memcpy(digits + 4, DIGIT_PAIRS + 2 * (value % 100), 2);
     int significant = 6;  // trailing zeros are dropped, as %g drops them
     while (significant > 1 && digits[significant - 1] == '0')
         --significant;

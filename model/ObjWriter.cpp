@@ -355,23 +355,36 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
         });
     out << '\n';
 
-    // " p", " p/t", " p//n" or " p/t/n" for one corner.
-    auto writeCorner = [&](char* line, std::uint32_t vertex) {
-        *line++ = ' ';
-        line = writeNumber(line, positionNumbers[vertex]);
+    // The text of each vertex as a face corner, " p", " p/t", " p//n" or " p/t/n", built
+    // once: a vertex is a corner of about six triangles in a closed mesh.
+    std::string cornerText;
+    std::vector<std::size_t> cornerStart(vertexCount + 1, 0);
+    cornerText.reserve(vertexCount * 16);
+    for (std::size_t vertex = 0; vertex < vertexCount; ++vertex)
+    {
+        char corner[3 * 11 + 1];
+        char* end = corner;
+        *end++ = ' ';
+        end = writeNumber(end, positionNumbers[vertex]);
         if (withTexCoords)
         {
-            *line++ = '/';
-            line = writeNumber(line, texCoordNumbers[vertex]);
+            *end++ = '/';
+            end = writeNumber(end, texCoordNumbers[vertex]);
         }
         if (withNormals)
         {
-            *line++ = '/';
+            *end++ = '/';
             if (!withTexCoords)
-                *line++ = '/';
-            line = writeNumber(line, normalNumbers[vertex]);
+                *end++ = '/';
+            end = writeNumber(end, normalNumbers[vertex]);
         }
-        return line;
+        cornerText.append(corner, end);
+        cornerStart[vertex + 1] = cornerText.size();
+    }
+    auto writeCorner = [&](char* line, std::uint32_t vertex) {
+        const std::size_t size = cornerStart[vertex + 1] - cornerStart[vertex];
+        std::memcpy(line, cornerText.data() + cornerStart[vertex], size);
+        return line + size;
     };
 
     for (const ObjGroup& group : model.groups)
