@@ -248,7 +248,7 @@ std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out)
         triangle.vertex1 = vertexPosition(vertices, i1);
         triangle.vertex2 = vertexPosition(vertices, i2);
         // Counter-clockwise corners give a normal toward the viewer. Unguarded: a zero-area
-        // triangle gets NaN, and its edges then pair with nothing by angle.
+        // triangle gets NaN, and buildEdges leaves it out.
         triangle.normal = (triangle.vertex1 - triangle.vertex0)
                               .cross(triangle.vertex2 - triangle.vertex0)
                               .normalize();
@@ -283,6 +283,8 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
     for (std::size_t t = 0; t < triangles.size(); ++t)
     {
         const Triangle& triangle = triangles[t];
+        if (!hasFiniteNormal(triangle))
+            continue;
         const Vector3* const corner[3] = {&triangle.vertex0, &triangle.vertex1, &triangle.vertex2};
         const std::uint32_t* const position = &cornerPositions[3 * t];
         for (int side = 0; side < 3; ++side)

@@ -3,11 +3,14 @@
 // Edges are paired as a front-to-back scan of the edge list would pair them: a stored edge
 // matches a candidate that runs along it the other way, with exactly equal end points (float
 // equality: -0 equals 0, NaN equals nothing), and the first such edge in list order wins.
+// A triangle without a finite face normal (zero area, or a NaN corner) has no edges: lying
+// along a fold, it would otherwise take the fold's pairing and hide a hard edge.
 // Console lines ("triangles: ", "Edge Count: ", "Hard Edges Count: ") end with a flush.
 #pragma once
 
 #include "math/Vector3.h"
 
+#include <cmath>
 #include <iosfwd>
 #include <vector>
 
@@ -32,11 +35,19 @@ struct Edge
 static_assert(sizeof(Triangle) == 12 * sizeof(float), "Triangle is twelve floats");
 static_assert(sizeof(Edge) == 13 * sizeof(float), "Edge is thirteen floats");
 
+// Whether the triangle takes part in edge pairing: its normal is finite.
+inline bool hasFiniteNormal(const Triangle& triangle)
+{
+    return std::isfinite(triangle.normal.x) && std::isfinite(triangle.normal.y) &&
+           std::isfinite(triangle.normal.z);
+}
+
 // The triangles of every group in order, three indices at a time; writes "triangles: ".
 // A triangle with a vertex number outside the model's vertices is left out.
 std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out);
 
-// Refills `result` (keeping its storage) with every distinct edge; writes "Edge Count: ".
+// Refills `result` (keeping its storage) with every distinct edge of the triangles that
+// have a finite normal; writes "Edge Count: ".
 void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream& out);
 
 // Refills `result` with copies of the edges whose angle reaches thresholdDegrees - 0.1, in

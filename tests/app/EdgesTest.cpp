@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -205,32 +206,83 @@ TEST(EdgeAnalysis, HardFromThresholdLessATenthOfADegree)
     EXPECT_EQ(hard.size(), 1u);
 }
 
-TEST(EdgeAnalysis, ZeroAreaTrianglesGiveNaNNormalsThatPairIntoNaNAngles)
+// A 90-degree fold along x from A (0, 0, 0) to B (1, 0, 0), with M (0.5, 0, 0) between them:
+// the unit square in z = 0 (normal +z) and the unit square in y = 0 (normal +y).
+Mesh fold(std::vector<unsigned int> corners)
 {
-    // Triangle 0 is a sliver with no area; triangle 1 closes one of its edges; triangle 2 is
-    // a good face whose edge the sliver closes in turn.
-    const Mesh created{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}},
-                       {0, 1, 2,    // degenerate: edges (0,1) (1,2) (2,0)
-                        1, 0, 3}};  // closes (0,1)
-    const Analysis first = analyse(created);
-    EXPECT_TRUE(std::isnan(first.edges[0].normal1.x));
-    EXPECT_TRUE(std::isnan(first.edges[0].angle));  // matched by a later face: NaN, not hard
-    EXPECT_EQ(first.edges[1].angle, 180.0f);        // never matched: 180, hard
-    EXPECT_EQ(first.edges[2].angle, 180.0f);
-    EXPECT_EQ(first.hardEdges.size(), 4u);  // two of the sliver, two of the good face
+    return {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 1}, {0, 0, 1}, {0.5f, 0, 0}},
+            std::move(corners)};
+}
 
-    const Mesh matched{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}},
-                       {0, 1, 2,    // good face: (0,1) first
-                        1, 0, 3}};  // degenerate, runs (1,0)
-    const Analysis second = analyse(matched);
-    EXPECT_TRUE(std::isnan(second.edges[0].angle));
-    EXPECT_EQ(second.hardEdges.size(), 4u);
+TEST(EdgeAnalysis, TrianglesWithoutAFiniteNormalTakeNoPartInPairing)
+{
+    // Each mesh holds triangles with no finite normal; without them it is the second mesh.
+    // The analysis must be that of the second one, apart from the triangle count.
+    struct Case
+    {
+        const char* what;
+        Mesh mesh, withoutThem;
+        std::size_t hardCount;
+    };
+    const std::vector<unsigned int> plainSide = {0, 1, 2, 0, 2, 3};
+    const std::vector<unsigned int> splitSide = {0, 6, 3, 6, 2, 3, 6, 1, 2};
+    const std::vector<unsigned int> otherSplitSide = {6, 0, 5, 6, 5, 4, 1, 6, 4};
+    auto joined = [](std::vector<unsigned int> a, const std::vector<unsigned int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        // The sliver A M B closes all three fold pieces, so no fold edge was hard (6).
+        {"a sliver filling a T-junction along a fold: the fold's three pieces stay hard",
+         fold(joined({0, 6, 1}, joined(plainSide, otherSplitSide))),
+         fold(joined(plainSide, otherSplitSide)), 9},
+        // The sliver A B M closes both halves of the fold again, after its faces (7).
+        {"a sliver along a fold split on both sides: both halves stay hard",
+         fold(joined(joined(splitSide, otherSplitSide), {0, 1, 6})),
+         fold(joined(splitSide, otherSplitSide)), 8},
+        {"a sliver before the face that closes one of its edges",
+         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, {0, 1, 2, 1, 0, 3}},
+         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, {1, 0, 3}},
+         3},
+        {"a sliver after the face whose edge it closes",
+         {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {0, 1, 2, 1, 0, 3}},
+         {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {0, 1, 2}},
+         3},
+        // Its cross product is a few subnormal floats, whose length squared is 0: the normal
+        // comes out infinite rather than NaN, and would pair as flat.
+        {"a triangle too small for its normal, sharing an edge with a good one",
+         {{{0, 0, 0}, {1e-20f, 2e-20f, 3e-20f}, {3e-20f, 1e-20f, 2e-20f}, {1, -1, 0}},
+          {0, 1, 2, 1, 0, 3}},
+         {{{0, 0, 0}, {1e-20f, 2e-20f, 3e-20f}, {3e-20f, 1e-20f, 2e-20f}, {1, -1, 0}}, {1, 0, 3}},
+         3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Analysis result = analyse(c.mesh);
+        const Analysis expected = analyse(c.withoutThem);
+        expectSameEdges(result.edges, expected.edges);
+        EXPECT_EQ(result.hardEdges.size(), c.hardCount);
+        EXPECT_EQ(expected.hardEdges.size(), c.hardCount);
+        // The triangle count still counts every triangle built.
+        EXPECT_EQ(result.console.rfind(
+                      "triangles: " + std::to_string(c.mesh.corners.size() / 3) + "\n", 0),
+                  0u)
+            << result.console;
+        expectSameAsScan(c.mesh);
+    }
+    // The small triangle's normal is what the case says it is.
+    std::ostringstream ignored;
+    ObjModel small;
+    load(small, cases[4].mesh);
+    const Vector3 normal = buildTriangles(small, ignored)[0].normal;
+    EXPECT_TRUE(std::isinf(normal.x) && std::isinf(normal.y) && std::isinf(normal.z));
 }
 
 TEST(EdgeAnalysis, MatchesExactlyAsFloatsCompare)
 {
     // -0 equals 0: the faces pair across the sign of zero. NaN equals nothing, not even
-    // the same NaN at the same vertex.
+    // the same NaN at the same vertex; a triangle with a NaN corner has no edges at all.
     const Mesh signedZero{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-0.0f, -0.0f, 0}, {0, 1, 0}},
                           {0, 1, 2, 3, 2, 4}};
     const Analysis zeros = analyse(signedZero);

@@ -2,7 +2,8 @@
 // must equal bit for bit (the edge tests, the fuzz target) and as the benchmarks' peer: every
 // candidate edge scans the edge list from the front for the first stored edge that runs the
 // other way between exactly equal end points (float equality, so -0 meets 0 and NaN meets
-// nothing). pairEdgesBy keeps the pairing rules and lets a peer find matches another way.
+// nothing), and a triangle without a finite normal has no edges. pairEdgesBy keeps the
+// pairing rules and lets a peer find matches another way.
 #pragma once
 
 #include "app/Edges.h"
@@ -21,6 +22,8 @@ void pairEdgesBy(const std::vector<Triangle>& triangles, std::vector<Edge>& resu
     result.clear();
     for (const Triangle& t : triangles)
     {
+        if (!hasFiniteNormal(t))
+            continue;
         const Vector3 corner[3] = {t.vertex0, t.vertex1, t.vertex2};
         for (int side = 0; side < 3; ++side)
         {
