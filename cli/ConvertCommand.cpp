@@ -42,16 +42,6 @@ struct NamedOptions
     CLI::Option* scale;
 };
 
-// Where `write` puts the library of an OBJ path: the path up to the last "." of its file
-// name, then ".mtl" (a file name without "." gets ".mtl" appended).
-std::string libraryPathOf(const std::string& objPath)
-{
-    const std::size_t nameStart = objPath.rfind('/') + 1;  // 0 without a folder
-    const std::size_t dot = objPath.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot >= nameStart;
-    return (hasExtension ? objPath.substr(0, dot) : objPath) + ".mtl";
-}
-
 // The libraries that the OBJ file at path names, where the reader looks for them: in the
 // file's own folder, by the part of each "mtllib" name after its last separator.
 std::vector<std::string> librariesNamedBy(const std::string& path)
@@ -108,7 +98,7 @@ std::optional<std::string> refusal(const std::string& inPath, const std::string&
     for (std::string& library : librariesNamedBy(inPath))
         sources.push_back({std::move(library), "a material library of the input"});
 
-    const std::string outLibrary = libraryPathOf(outPath);
+    const std::string outLibrary = ObjModel::mtlPathFor(outPath);
     const Source targets[] = {{outPath, "The output file"},
                               {outLibrary, "The output's material library"}};
     for (const Source& target : targets)

@@ -127,6 +127,10 @@ public:
     // would be one file, when the name holds a line break, or when memory runs out.
     bool write(const char* fileName, bool writeTexCoords = false,
                const Matrix4* transform = nullptr);
+    // The library path write uses for fileName: the path up to the last "." of its file
+    // name, then ".mtl" ("out/model.obj" gives "out/model.mtl", "out.d/model" gives
+    // "out.d/model.mtl"), so that a caller can check it before writing.
+    static std::string mtlPathFor(const std::string& fileName);
 
     // --- Members ------------------------------------------------------------------------
     int currentGroupIndex = -1;     // while reading: group receiving faces; -1 none yet

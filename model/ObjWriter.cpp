@@ -471,6 +471,11 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
 }
 }  // namespace
 
+std::string ObjModel::mtlPathFor(const std::string& fileName)
+{
+    return deriveMtlPath(fileName);
+}
+
 bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* transform)
 {
     if (fileName_ == nullptr)

@@ -633,7 +633,11 @@ class Refusals(Folder):
     def test_refuses_to_replace_a_library_the_input_names(self):
         os.symlink(self.path("cube.mtl"), self.path("elsewhere/cube.mtl"))
         os.link(self.path("other.mtl"), self.path("elsewhere/hard.mtl"))
+        # A "." in a folder's name is no extension: dotted.d/x writes dotted.d/x.mtl.
+        os.mkdir(self.path("dotted.d"))
+        os.symlink(self.path("cube.mtl"), self.path("dotted.d/x.mtl"))
         for source, out in [("cube.obj", "cube.x"), ("cube.obj", "elsewhere/cube.obj"),
+                            ("cube.obj", "dotted.d/x"),
                             ("two.obj", "other.obj"), ("two.obj", "cube.obj2"),
                             ("two.obj", "elsewhere/hard.obj")]:
             with self.subTest(source=source, out=out):
