@@ -1,7 +1,9 @@
 // ObjModel::read against tinyobjloader (LoadObj, triangulating) on the same generated files,
 // in one run: exported meshes, position-only scans and the scans written as quads, of 100
-// thousand, 1 million and 2 million triangles. Files are generated once into
-// OBJ_BENCH_DIR (default: a folder in the build tree) and reused by later runs.
+// thousand, 1 million and 2 million triangles; ObjModel on 1, 2 and 4 threads and on the
+// machine's count (threads:N in the name). Files are generated once into OBJ_BENCH_DIR
+// (default: a folder in the build tree) and reused by later runs. On a shared machine,
+// compare ratios within one run rather than times across runs.
 #include "bench/ModelGenerator.h"
 #include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
@@ -11,17 +13,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 
-void readWithObjModel(benchmark::State& state, const std::string& path)
+void readWithObjModel(benchmark::State& state, const std::string& path, unsigned threads)
 {
+    ObjReadOptions options;
+    options.threads = threads;
     for (auto _ : state)
     {
         ObjModel model;
-        if (!model.read(path.c_str()))
+        if (!model.read(path.c_str(), options))
         {
             state.SkipWithError(model.errorMessage.c_str());
             return;
@@ -57,6 +62,10 @@ const bool registered = [] {
     std::vector<std::size_t> sizes = {100000, 1000000, 2000000};
     if (const char* only = std::getenv("OBJ_BENCH_SIZES"))
         sizes = {static_cast<std::size_t>(std::atoll(only))};
+    std::vector<unsigned> threadCounts = {1, 2, 4};
+    const unsigned hardware = std::thread::hardware_concurrency();
+    if (hardware > 4)
+        threadCounts.push_back(hardware);
     for (std::size_t size : sizes)
         for (ModelShape shape : shapes)
         {
@@ -65,11 +74,14 @@ const bool registered = [] {
             const std::string folder = benchModelFolder();
             // Generated lazily, inside the first run of either reader on it.
             auto path = [shape, size, folder] { return generatedModelPath(shape, size, folder); };
-            benchmark::RegisterBenchmark(
-                ("ObjModel/" + name).c_str(),
-                [path](benchmark::State& state) { readWithObjModel(state, path()); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            for (unsigned threads : threadCounts)
+                benchmark::RegisterBenchmark(
+                    ("ObjModel/" + name + "/threads:" + std::to_string(threads)).c_str(),
+                    [path, threads](benchmark::State& state) {
+                        readWithObjModel(state, path(), threads);
+                    })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
             benchmark::RegisterBenchmark(
                 ("tinyobjloader/" + name).c_str(),
                 [path](benchmark::State& state) { readWithTinyObjLoader(state, path()); })

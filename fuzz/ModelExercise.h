@@ -331,6 +331,36 @@ inline void checkBounds(const ObjModel& model, const std::string& path, const Ex
         hooks.fail("an array reserved more than the file can hold");
 }
 
+// One thread in whole chunks against several threads in chunks of 16 to 79 bytes, which end
+// inside nearly every line: the same result, bit for bit, and the same first fault.
+inline void checkSplitIdentity(const std::string& path, std::size_t variant,
+                               const ExerciseHooks& hooks)
+{
+    ObjModel single, several;
+    ObjReadOptions one;
+    one.threads = 1;
+    ObjReadOptions split;
+    split.threads = 2 + static_cast<unsigned>(variant % 3);
+    split.chunkBytes = 16 + variant % 64;
+    const bool read = single.read(path.c_str(), one);
+    if (several.read(path.c_str(), split) != read || several.errorMessage != single.errorMessage)
+        hooks.fail("a read on several threads ends otherwise than on one");
+    bool groupsSame = several.groups.size() == single.groups.size();
+    for (std::size_t k = 0; groupsSame && k < single.groups.size(); ++k)
+        groupsSame = several.groups[k].name == single.groups[k].name &&
+                     several.groups[k].materialName == single.groups[k].materialName &&
+                     several.groups[k].indexOffset == single.groups[k].indexOffset &&
+                     several.groups[k].indexCount == single.groups[k].indexCount;
+    if (!sameBytes(several.vertices, single.vertices) ||
+        !sameBytes(several.normals, single.normals) ||
+        !sameBytes(several.texCoords, single.texCoords) ||
+        !sameBytes(several.indices, single.indices) ||
+        !sameBytes(several.faceNormals, single.faceNormals) || !groupsSame ||
+        several.materials.size() != single.materials.size() ||
+        std::memcmp(&several.boundingBox, &single.boundingBox, sizeof single.boundingBox) != 0)
+        hooks.fail("a read on several threads gives another model than on one");
+}
+
 inline void readAndCheck(ObjModel& model, const std::string& path, const ExerciseHooks& hooks)
 {
     const Snapshot before(model);
@@ -405,6 +435,7 @@ inline void replay(std::string_view input, const std::string& workDir, const Exe
 
     ObjModel model;
     readAndCheck(model, objPath, hooks);
+    checkSplitIdentity(objPath, input.size(), hooks);
     exercise(model, hooks);
     if (parts.hasSecondObj)
     {

@@ -9,6 +9,11 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digit words assume little endian");
 
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // The eight bytes at p; p + 8 must be readable.
 inline std::uint64_t loadDigitWord(const char* p)
 {

@@ -70,7 +70,7 @@ bool InputFile::nextChunk(std::string_view& chunk)
     // A small file needs no full chunk: zero-filling 1 MiB per read dominated the reading
     // of small files. A file that grew since fstat still fits, by the doubling below.
     if (buffer.empty())
-        buffer.resize(std::min(CHUNK_SIZE, fileSize + 1) + PADDING);
+        buffer.resize(std::min(chunkSize, fileSize + 1) + PADDING);
     // Move the unfinished line of the last chunk to the front.
     if (consumed > 0)
     {
@@ -149,6 +149,23 @@ bool InputFile::nextChunk(std::string_view& chunk)
     chunk = std::string_view(buffer.data(), carried);
     consumed = carried;
     carried = 0;
+    return true;
+}
+
+bool InputFile::nextChunk(std::vector<char>& into, std::string_view& chunk)
+{
+    if (!nextChunk(chunk))
+        return false;
+    if (chunk.empty())
+        return true;
+    // The unfinished line after the chunk starts the new storage; the chunk stays where it
+    // is, in the storage into now owns.
+    if (into.size() < buffer.size())
+        into.resize(buffer.size());
+    std::memcpy(into.data(), buffer.data() + consumed, carried);
+    buffer.swap(into);
+    bufferOffset += consumed;
+    consumed = 0;
     return true;
 }
 

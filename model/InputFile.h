@@ -37,6 +37,9 @@ public:
     // spaces), whether the caller may need the rest of it.
     using LineFilter = bool (*)(std::string_view lineStart);
     void setLineFilter(LineFilter filter) { lineFilter = filter; }
+    // Bytes read per chunk (at least 16), before the first call of nextChunk; 1 MiB
+    // unless set. Small sizes only serve tests of the chunks' boundaries.
+    void setChunkSize(std::size_t bytes) { chunkSize = bytes < 16 ? 16 : bytes; }
 
     // The next run of whole lines (each ending in "\n", except the file's last line when
     // it has none); an empty view at the end of the file. False on a read error. A line
@@ -46,6 +49,11 @@ public:
     // stay the file's bytes at chunkOffset() on. The view lives until the next call, and
     // at least PADDING readable bytes follow its end, for readers that load words.
     bool nextChunk(std::string_view& chunk);
+    // nextChunk, handing over the storage that holds the chunk: into receives it, and
+    // reading goes on in into's old storage, so that the chunk outlives the next call
+    // without a copy (for chunks parsed on other threads). Give back the vectors received,
+    // to be reused.
+    bool nextChunk(std::vector<char>& into, std::string_view& chunk);
     bool rewind();  // back to the start (after a byte-order mark), for another pass
     // Reads only the bytes from begin to end from now on (they should begin a line).
     bool seekRange(std::uint64_t begin, std::uint64_t end);
@@ -58,7 +66,7 @@ public:
     static constexpr std::size_t PADDING = 16;
 
 private:
-    static constexpr std::size_t CHUNK_SIZE = std::size_t(1) << 20;
+    std::size_t chunkSize = std::size_t(1) << 20;
 
     // Drops the bytes up to the next line feed from the file; false on a read error.
     bool skipToLineFeed();

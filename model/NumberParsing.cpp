@@ -24,11 +24,6 @@ bool isSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Advances i past leading blanks and one sign, as atof and stoi skip them; true for a minus.
 bool skipBlanksAndSign(std::string_view text, std::size_t& i)
 {

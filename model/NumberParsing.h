@@ -1,6 +1,14 @@
 // The two number conversions of the OBJ and MTL readers, on views, without copies:
 // parseReal gives exactly what atof gives narrowed to float, parseIndex what stoi gives.
 // Both skip leading white space (" \t\n\v\f\r") and ignore whatever follows the number.
+// A real number goes through the first of these tiers that can read it exactly:
+//   1. parseRealToken, inline: a plain decimal of at most 7 + 7 digits, read a word at a
+//      time, multiplied by the inverse power of ten (divided only near a float rounding
+//      boundary); every coordinate an exporter writes at 6 digits;
+//   2. parseSimpleDecimal: Clinger's fast path, up to 19 digits and exponents to 10^22;
+//   3. std::from_chars to double: every other decimal within double's range;
+//   4. strtod_l in the "C" locale: hexadecimal, inf and nan, a '+', out-of-range values.
+// Each tier gives the correctly rounded double that strtod gives, narrowed to float once.
 #pragma once
 
 #include "model/Digits.h"

@@ -168,9 +168,4 @@ void ObjModel::clear()
     std::vector<std::uint32_t>().swap(indices);
     std::vector<Vector3>().swap(faceNormals);
     std::vector<float>().swap(interleavedVertices);
-    std::vector<float>().swap(fileVertices);
-    std::vector<float>().swap(fileNormals);
-    std::vector<float>().swap(fileTexCoords);
-    vertexTokenMap.clear();
-    faceScratch.clear();
 }

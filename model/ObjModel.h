@@ -12,8 +12,8 @@
 #include "math/Matrix4.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
-#include "model/ReaderState.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -31,15 +31,18 @@ struct ObjGroup
 
 struct ObjMaterial
 {
-    std::string name;                         // "newmtl"
-    std::string textureName;                  // "map_Kd" file name as written, no options
-    float ambient[4] = {0, 0, 0, 1};          // "Ka"; alpha from "d"
-    float diffuse[4] = {1, 1, 1, 1};          // "Kd"; alpha from "d"
-    float specular[4] = {1, 1, 1, 1};         // "Ks"; alpha from "d"
-    float shininess = 128.0f;                 // "Ns"
+    std::string name;                  // "newmtl"
+    std::string textureName;           // "map_Kd" file name as written, no options
+    float ambient[4] = {0, 0, 0, 1};   // "Ka"; alpha from "d"
+    float diffuse[4] = {1, 1, 1, 1};   // "Kd"; alpha from "d"
+    float specular[4] = {1, 1, 1, 1};  // "Ks"; alpha from "d"
+    float shininess = 128.0f;          // "Ns"
 
     ObjMaterial() = default;
-    explicit ObjMaterial(std::string name_) : name(std::move(name_)) {}
+    explicit ObjMaterial(std::string name_)
+        : name(std::move(name_))
+    {
+    }
 };
 
 // Stored per axis: min then max of x, of y, of z.
@@ -53,8 +56,18 @@ struct BoundingBox
     std::string toString() const;
 };
 
-class InputFile;
 struct FileIdentity;
+
+// How read goes about a file; the defaults suit every caller that does not measure.
+struct ObjReadOptions
+{
+    // Threads that parse the file's chunks: 0 for the hardware's count (at most 8). A
+    // file of only a few chunks is read on the calling thread whatever is asked. The model
+    // read is the same, bit for bit, with any count.
+    unsigned threads = 0;
+    // Bytes per chunk; 0 for 1 MiB. Smaller chunks only serve tests of chunk boundaries.
+    std::size_t chunkBytes = 0;
+};
 
 class ObjModel
 {
@@ -69,6 +82,7 @@ public:
     // fileName is null, the file cannot be opened or it is rejected as malformed; the
     // geometry, groups and materials then stay as they were.
     bool read(const char* fileName);
+    bool read(const char* fileName, const ObjReadOptions& options);
     // Appends the materials of one library, looked for in `directory`. False when it
     // cannot be opened; materials stay as they were.
     bool readMtl(const std::string& mtlName);
@@ -83,7 +97,7 @@ public:
     static Vector3 transformPoint(const Matrix4& m, const Vector3& p);
     int findMaterial(const std::string& name) const;  // first exact match, or -1
     int findGroup(const std::string& name) const;     // first exact match, or -1
-    ObjMaterial& getMaterial(int groupIndex);  // the group's material, else defaultMaterial
+    ObjMaterial& getMaterial(int groupIndex);         // the group's material, else defaultMaterial
     const ObjMaterial& getMaterial(int groupIndex) const;
     void setMaterial(int groupIndex, const ObjMaterial& material);  // no-op without one
     std::string getGroupName(int groupIndex) const;                 // "" out of range
@@ -137,23 +151,17 @@ public:
     int currentMaterialIndex = -1;  // while reading: selected (OBJ) or defined (MTL) material
     bool materialAssigned = false;  // the current material was given to some group
 
-    std::vector<ObjGroup> groups;        // in creation order; partition indices
-    std::vector<ObjMaterial> materials;  // in the order of their "newmtl" lines
-    std::vector<float> vertices;         // x, y, z per unique vertex: vertexCount = size / 3
-    std::vector<float> normals;          // x, y, z unit normal per unique vertex
-    std::vector<float> texCoords;        // u, v (flipped) per unique vertex, or empty
-    std::vector<std::uint32_t> indices;  // three per triangle, each below the vertex count
-    std::vector<Vector3> faceNormals;    // one unit normal per triangle
+    std::vector<ObjGroup> groups;            // in creation order; partition indices
+    std::vector<ObjMaterial> materials;      // in the order of their "newmtl" lines
+    std::vector<float> vertices;             // x, y, z per unique vertex: vertexCount = size / 3
+    std::vector<float> normals;              // x, y, z unit normal per unique vertex
+    std::vector<float> texCoords;            // u, v (flipped) per unique vertex, or empty
+    std::vector<std::uint32_t> indices;      // three per triangle, each below the vertex count
+    std::vector<Vector3> faceNormals;        // one unit normal per triangle
     std::vector<float> interleavedVertices;  // draw array, built on demand
 
     BoundingBox boundingBox;    // of vertices, recomputed by every successful read
     int interleavedStride = 0;  // bytes between vertices of interleavedVertices: 0, 24 or 32
-
-    // Work state of a read; empty between reads.
-    std::vector<float> fileVertices;   // "v" lines, x, y, z in file order
-    std::vector<float> fileNormals;    // "vn" lines, normalised
-    std::vector<float> fileTexCoords;  // "vt" lines, u and flipped v
-    VertexTokenMap vertexTokenMap;     // face-vertex reference text -> unique vertex
 
     ObjMaterial defaultMaterial{"ObjModel_default_material"};
     std::string directory;    // of the OBJ path, with its trailing separator; "" if none
@@ -166,32 +174,12 @@ private:
     void appendInterleavedPositionsNormals();
     void appendInterleavedPositionsNormalsTexCoords();
 
-    // --- Reader steps (ObjReader.cpp) ---------------------------------------------------
-    // read() runs them on a fresh model and moves the result into this one only when the
-    // whole file is accepted, so that a file rejected halfway leaves this model as it was.
-    // The file is walked twice in chunks of whole lines: positions, normals and texture
-    // coordinates first, since a face may refer to the end of the whole file's lists.
-    bool readFile(InputFile& file);  // false: rejected, errorMessage says why
-    void parseVertexLines(const std::vector<std::string_view>& lines);
-    void parseNormalLines(const std::vector<std::string_view>& lines);
-    void parseTexCoordLines(const std::vector<std::string_view>& lines);
-    void beginElementLines(std::size_t triangleCount, std::size_t referenceCount);
-    bool parseElementLines(const std::vector<NumberedLine>& lines);
-    void endElementLines();
-    // Splits and checks the references of a face line into faceScratch.references; they
-    // end at the first one that does not begin with a number (an inline comment).
-    bool collectFaceReferences(std::string_view arguments, std::size_t lineNumber);
-    bool parseFace(std::size_t lineNumber);  // the collected references, three or more
-    static void triangulateFan(std::vector<std::uint32_t>& corners);
-    // Face normals of the triangles added since the last call, and the normals of the
-    // vertices created without one, each the normal of the triangle it was created in.
-    void completeFaceNormals();
-    void completeWaitingNormals();  // after the last face: (0, 0, 1) for those still waiting
+    // --- Reader (ObjReader.cpp, ObjFileReader.cpp) --------------------------------------
+    // read() fills a fresh model with an ObjFileReader and moves the result into this one
+    // only when the whole file is accepted, so that a file rejected halfway leaves this
+    // model as it was.
+    friend class ObjFileReader;
     void adoptReadModel(ObjModel& model);
-    std::string readError(std::string_view what, std::size_t lineNumber,
-                          std::string_view text) const;
-
-    FaceScratch faceScratch;  // work lists of parseFace; empty between reads
     // The libraries a running read has read so far, each read once; null outside read.
     std::vector<FileIdentity>* librariesRead = nullptr;
 };

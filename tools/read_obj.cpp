@@ -1,18 +1,20 @@
 // read_obj: reads one OBJ file, with ObjModel or, given --tinyobj, with tinyobjloader, and
 // prints what it holds; run under /usr/bin/time -v to compare the peak memory of a read.
-// Usage: read_obj [--tinyobj] FILE.obj
+// Usage: read_obj [--tinyobj | --threads N] FILE.obj   (N = 0: the hardware's count)
 #include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
     const bool peer = argc == 3 && std::strcmp(argv[1], "--tinyobj") == 0;
-    if (argc != 2 && !peer)
+    const bool threads = argc == 4 && std::strcmp(argv[1], "--threads") == 0;
+    if (argc != 2 && !peer && !threads)
     {
-        std::fprintf(stderr, "usage: %s [--tinyobj] FILE.obj\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--tinyobj | --threads N] FILE.obj\n", argv[0]);
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -24,10 +26,14 @@ int main(int argc, char** argv)
                     load.triangleCount);
         return load.ok ? 0 : 1;
     }
+    ObjReadOptions options;
+    if (threads)
+        options.threads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
     ObjModel model;
-    const bool ok = model.read(path);
-    std::printf("ObjModel: %s, %zu vertices, %zu groups, %zu triangles (%s)\n",
+    const bool ok = model.read(path, options);
+    std::printf("ObjModel: %s, %zu vertices, %zu groups, %zu triangles (%s)%s\n",
                 ok ? "read" : "failed", model.vertices.size() / 3, model.groups.size(),
-                model.indices.size() / 3, model.errorMessage.c_str());
+                model.indices.size() / 3, model.errorMessage.c_str(),
+                ok && model.indices.empty() ? ": nothing to show" : "");
     return ok ? 0 : 1;
 }

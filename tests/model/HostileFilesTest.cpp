@@ -262,6 +262,14 @@ TEST(HostileFiles, EachLoadsWithItsCountsOrIsRejectedWithItsMessage)
     }
 }
 
+// Read on several threads in small chunks, each file gives what one thread gives.
+TEST(HostileFiles, OneThreadOrManyGiveTheSameResult)
+{
+    const HostileFolder folder;
+    for (const Case& c : committedCases())
+        expectSameReadWhateverTheSplit(folder.path(c.file));
+}
+
 // A file added to tests/hostile without a line in the table would only be half tested (the
 // viewer's test starts on it, nothing checks what it loads).
 TEST(HostileFiles, EveryCommittedModelHasAnExpectation)

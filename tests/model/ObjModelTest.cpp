@@ -244,10 +244,6 @@ TEST(ObjModel, ClearEmptiesTheModelButKeepsPathsAndMessage)
     model.faceNormals = {{0, 0, 1}};
     model.interleavedVertices = {1, 2, 3};
     model.interleavedStride = 24;
-    model.fileVertices = {1, 2, 3};
-    model.fileNormals = {0, 0, 1};
-    model.fileTexCoords = {0, 0};
-    model.vertexTokenMap.findOrInsertText("1/1/1", 0);
     model.currentMaterialIndex = 1;
     model.materialAssigned = true;
     model.computeBoundingBox();
@@ -276,10 +272,6 @@ TEST(ObjModel, ClearEmptiesTheModelButKeepsPathsAndMessage)
     EXPECT_EQ(model.indices.capacity(), 0u);
     EXPECT_TRUE(model.faceNormals.empty());
     EXPECT_TRUE(model.interleavedVertices.empty());
-    EXPECT_TRUE(model.fileVertices.empty());
-    EXPECT_TRUE(model.fileNormals.empty());
-    EXPECT_TRUE(model.fileTexCoords.empty());
-    EXPECT_TRUE(model.vertexTokenMap.empty());
 
     EXPECT_EQ(model.defaultMaterial.shininess, 5.0f);
     EXPECT_EQ(model.directory, "dir/");

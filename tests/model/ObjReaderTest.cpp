@@ -2,17 +2,21 @@
 // groups and materials, the checks and repairs of faulty face references, what a failed
 // read leaves behind, hostile paths and bytes, and files as exporters write them.
 #include "ReaderTestSupport.h"
+#include "model/InputFile.h"
+#include "model/ObjFileReader.h"
 #include "model/ObjModel.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -795,6 +799,202 @@ TEST(ObjReader, NumbersDoNotDependOnTheLocale)
     ASSERT_TRUE(read);
     EXPECT_EQ(r.model.vertices,
               (std::vector<float>{0.0f, 3.0f, 1.5f, INFINITY, -0.25f, 2.5f, 0, 1, 0}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Threads and chunks: the same model whatever the split
+
+namespace
+{
+
+// A file of every kind of line the dialect has, in a random order that keeps its faces
+// valid against the whole file's lists: the three forms of references, counted from the
+// front and from the end, spelled canonically or not, faces before the entries they name,
+// polygons, slivers, short faces, inline comments, groups, materials and libraries, CR LF
+// and lone CR, blank and unknown lines.
+std::string mixedFile(unsigned seed, std::size_t lines)
+{
+    unsigned state = seed * 2654435761u + 1u;
+    const auto next = [&](unsigned range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    const std::size_t positions = lines / 4 + 3, texCoords = lines / 8 + 1, normals = lines / 8 + 1;
+    std::vector<std::string> body;
+    for (std::size_t k = 0; k < positions; ++k)
+        body.push_back("v " + std::to_string(next(100) * 0.25f) + " " +
+                       std::to_string(next(7) == 0 ? 0.0f : next(50) * 0.5f) + " " +
+                       std::to_string(next(3)) + (next(9) == 0 ? " 1.0" : ""));
+    for (std::size_t k = 0; k < texCoords; ++k)
+        body.push_back("vt 0." + std::to_string(next(1000)) + " " + std::to_string(next(2)));
+    for (std::size_t k = 0; k < normals; ++k)
+        body.push_back(next(10) == 0 ? "vn 0 0 0" : "vn 1e30 " + std::to_string(next(5)) + " 2");
+    const auto index = [&](std::size_t count) {
+        const int k = static_cast<int>(next(static_cast<unsigned>(count))) + 1;
+        switch (next(8))
+        {
+        case 0:
+            return std::to_string(k - static_cast<int>(count) - 1);  // from the end
+        case 1:
+            return "+" + std::to_string(k);
+        case 2:
+            return "0" + std::to_string(k);
+        default:
+            return std::to_string(k);
+        }
+    };
+    const char* const extras[] = {"g part",
+                                  "g",
+                                  "usemtl red",
+                                  "usemtl blue",
+                                  "usemtl none",
+                                  "mtllib lib.mtl",
+                                  "mtllib other.mtl",
+                                  "# comment",
+                                  "",
+                                  "o object",
+                                  "s 1",
+                                  "  f 1 2 3",
+                                  "f\t1 2 3",
+                                  "v\t1 2 3",
+                                  "vp 1 2",
+                                  "g with\rcarriage return"};
+    for (std::size_t k = 0; k < lines; ++k)
+    {
+        if (next(5) == 0)
+        {
+            body.push_back(extras[next(sizeof extras / sizeof extras[0])]);
+            continue;
+        }
+        const unsigned form = next(4);
+        const std::size_t corners = next(6) == 0 ? 2 + next(6) : 3;
+        std::string face = "f";
+        for (std::size_t c = 0; c < corners; ++c)
+        {
+            std::string reference = index(positions);
+            if (form == 1 || form == 3)
+                reference += "/" + index(texCoords);
+            if (form == 2)
+                reference += "/";
+            if (form >= 2)
+                reference += "/" + index(normals);
+            face += " " + (next(20) == 0 ? std::string("1") : reference);  // slivers too
+        }
+        if (next(15) == 0)
+            face += " # the end";
+        body.push_back(face);
+    }
+    // Shuffled, so that faces come before positions too.
+    for (std::size_t k = body.size(); k > 1; --k)
+        std::swap(body[k - 1], body[next(static_cast<unsigned>(k))]);
+    std::string text;
+    for (const std::string& line : body)
+        text += line + (next(10) == 0 ? "\r\n" : "\n");
+    return text;
+}
+
+}  // namespace
+
+TEST(ObjReader, OneThreadOrManyGiveTheSameModel)
+{
+    Reader r;
+    r.writeFile("lib.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\n");
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        const std::string text = mixedFile(seed, 300 * seed);
+        expectSameReadWhateverTheSplit(r.folder.write("mixed.obj", text));
+        ASSERT_TRUE(r.read(text));
+        expectConsistent(r.model);
+    }
+    for (const char* fixture : {"exported_cube.obj", "exported_polygons.obj"})
+        expectSameReadWhateverTheSplit(std::string(FIXTURE_DIR) + "/" + fixture);
+}
+
+// A rejected file gives the same first fault and line whatever the split: a reference that
+// names no entry of the whole file comes before a later malformed one, even though it is
+// known only at the end.
+TEST(ObjReader, OneThreadOrManyGiveTheSameFirstFault)
+{
+    Reader r;
+    const std::string mixed = mixedFile(7, 2000);
+    struct Case
+    {
+        std::string text;
+        std::string message;  // from a one-thread read
+    };
+    const std::string before = mixed.substr(0, mixed.size() / 2);
+    const std::size_t line =
+        static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n') + 1);
+    const std::string atLine = " line " + std::to_string(line) + ": ";
+    const std::string next = " line " + std::to_string(line + 1) + ": ";
+    const std::string after = mixed.substr(mixed.size() / 2);
+    const std::string cut = before.substr(0, before.rfind('\n') + 1);
+    const std::string rest = before.substr(cut.size()) + after;
+    const Case cases[] = {
+        {cut + "f 1 2 1/2/3/4\n" + rest, "Invalid face reference in bad.obj" + atLine + "1/2/3/4"},
+        {cut + "f 1 2 999999\n" + rest, "Face index out of range in bad.obj" + atLine + "999999"},
+        {cut + "f -999999 1 2\n" + rest, "Face index out of range in bad.obj" + atLine + "-999999"},
+        {cut + "f 1 2 0\n" + rest, "Face index out of range in bad.obj" + atLine + "0"},
+        {cut + "f 1 999999\nf 1 2 1/2/3/4\n" + rest,
+         "Face index out of range in bad.obj" + atLine + "999999"},  // a short face is checked
+        {cut + "f 1 2/999999 3\nf 1 2 1/2/3/4\n" + rest,
+         "Face index out of range in bad.obj" + atLine + "2/999999"},
+        {cut + "f 1 2 3\nf 1 +999999 1/2/3/4\n" + rest,
+         "Face index out of range in bad.obj" + next + "+999999"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        EXPECT_FALSE(r.read(c.text, "bad.obj"));
+        EXPECT_EQ(r.model.errorMessage, c.message);
+        expectSameReadWhateverTheSplit(r.folder.path() + "bad.obj");
+    }
+}
+
+TEST(ObjReader, ThreadsFollowTheOptionsAndTheFileSize)
+{
+    ObjReadOptions options;
+    const std::size_t mebibyte = std::size_t(1) << 20;
+    EXPECT_EQ(ObjFileReader::threadCount(options, 1000), 1u);  // a small file: one thread
+    EXPECT_EQ(ObjFileReader::threadCount(options, 3 * mebibyte), 1u);
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_EQ(ObjFileReader::threadCount(options, 1000 * mebibyte), std::min(hardware, 8u));
+    options.threads = 3;
+    EXPECT_EQ(ObjFileReader::threadCount(options, 1000 * mebibyte), 3u);
+    EXPECT_EQ(ObjFileReader::threadCount(options, mebibyte), 1u);
+    options.chunkBytes = 100;
+    EXPECT_EQ(ObjFileReader::threadCount(options, 1500), 3u);
+    options.threads = 1000;
+    EXPECT_EQ(ObjFileReader::threadCount(options, 1000 * mebibyte), 32u);
+}
+
+// The reader's lists, map and index are given back when it is done, whether the file is
+// accepted or not.
+TEST(ObjReader, TheReaderReleasesItsWorkState)
+{
+    Reader r;
+    r.writeFile("lib.mtl", "newmtl red\n");
+    for (const std::string& text :
+         {std::string("mtllib lib.mtl\nusemtl red\n") + SQUARE +
+              "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 -1\n",
+          std::string(SQUARE) + "f 1 2 5\nf 1 2 9\n", std::string(SQUARE) + "f 1 2 1/1/1/1\n"})
+    {
+        const std::string path = r.folder.write("state.obj", text);
+        for (unsigned threads : {1u, 4u})
+        {
+            ObjModel model;
+            model.directory = r.folder.path();
+            model.fileName = "state.obj";
+            ObjReadOptions options;
+            options.threads = threads;
+            options.chunkBytes = 16;
+            ObjFileReader reader(model, options);
+            InputFile file;
+            ASSERT_TRUE(file.open(path));
+            reader.run(file);
+            EXPECT_FALSE(reader.holdsWorkState());
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

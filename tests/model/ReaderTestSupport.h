@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -82,3 +83,66 @@ struct ModelSnapshot
         EXPECT_EQ(std::memcmp(now.box, box, sizeof box), 0);
     }
 };
+
+// Byte for byte, so that NaN equals NaN and -0 differs from 0.
+template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Everything a read leaves in a model, compared bit for bit.
+inline void expectIdentical(const ObjModel& a, const ObjModel& b)
+{
+    EXPECT_TRUE(sameBytes(a.vertices, b.vertices));
+    EXPECT_TRUE(sameBytes(a.normals, b.normals));
+    EXPECT_TRUE(sameBytes(a.texCoords, b.texCoords));
+    EXPECT_EQ(a.indices, b.indices);
+    EXPECT_TRUE(sameBytes(a.faceNormals, b.faceNormals));
+    ASSERT_EQ(a.groups.size(), b.groups.size());
+    for (std::size_t k = 0; k < a.groups.size(); ++k)
+    {
+        EXPECT_EQ(a.groups[k].name, b.groups[k].name);
+        EXPECT_EQ(a.groups[k].materialName, b.groups[k].materialName);
+        EXPECT_EQ(a.groups[k].indexOffset, b.groups[k].indexOffset);
+        EXPECT_EQ(a.groups[k].indexCount, b.groups[k].indexCount);
+    }
+    ASSERT_EQ(a.materials.size(), b.materials.size());
+    for (std::size_t k = 0; k < a.materials.size(); ++k)
+    {
+        EXPECT_EQ(a.materials[k].name, b.materials[k].name);
+        EXPECT_EQ(a.materials[k].textureName, b.materials[k].textureName);
+        EXPECT_EQ(std::memcmp(a.materials[k].diffuse, b.materials[k].diffuse,
+                              sizeof a.materials[k].diffuse),
+                  0);
+    }
+    EXPECT_EQ(std::memcmp(&a.boundingBox, &b.boundingBox, sizeof a.boundingBox), 0);
+    EXPECT_EQ(a.currentGroupIndex, b.currentGroupIndex);
+    EXPECT_EQ(a.currentMaterialIndex, b.currentMaterialIndex);
+    EXPECT_EQ(a.materialAssigned, b.materialAssigned);
+    EXPECT_EQ(a.mtlFileName, b.mtlFileName);
+    EXPECT_EQ(a.errorMessage, b.errorMessage);
+}
+
+// Reads path on one thread in whole chunks, then on several threads in chunks so small that
+// they end at nearly every line (inside lines, inside a rejected one), and expects the same
+// result, model and message, every time.
+inline void expectSameReadWhateverTheSplit(const std::string& path)
+{
+    ObjModel single;
+    ObjReadOptions one;
+    one.threads = 1;
+    const bool read = single.read(path.c_str(), one);
+    for (unsigned threads : {1u, 2u, 3u, 8u})
+        for (std::size_t chunkBytes : {16u, 17u, 61u, 1000u, 65536u})
+        {
+            SCOPED_TRACE(path + ": " + std::to_string(threads) + " threads, chunks of " +
+                         std::to_string(chunkBytes));
+            ObjModel several;
+            ObjReadOptions options;
+            options.threads = threads;
+            options.chunkBytes = chunkBytes;
+            EXPECT_EQ(several.read(path.c_str(), options), read);
+            expectIdentical(several, single);
+        }
+}

@@ -1,0 +1,260 @@
+// Face references read from text: a fast walk for canonical spellings, a field-by-field
+// reading for every other one, as splitting at "/" and stoi read them.
+#include "model/FaceReferences.h"
+
+#include "model/Digits.h"
+#include "model/NumberParsing.h"
+#include "model/Tokenizer.h"
+
+#include <climits>
+
+namespace
+{
+
+// A number as the canonical spelling writes it: an optional '-', no leading zero, at most
+// the digits of a 32-bit int. Advances p past it. The text is followed by at least
+// READ_PADDING readable bytes (the file's chunks are), so up to 8 digits are one word.
+// Inlined by force: three calls per reference, millions of references.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool
+readCanonicalNumber(const char*& p, const char* end, int& value)
+{
+    bool negative = false;
+    if (p != end && *p == '-')
+    {
+        negative = true;
+        ++p;
+    }
+    if (p == end || *p < '1' || *p > '9')
+        return false;
+    const std::uint64_t word = loadDigitWord(p);
+    unsigned digits = leadingDigitCount(word);
+    if (digits > static_cast<unsigned>(end - p))
+        digits = static_cast<unsigned>(end - p);
+    long long magnitude = 0;
+    if (digits < 8)
+    {
+        magnitude = leadingDigitsValue(word, digits);
+        p += digits;
+    }
+    else
+    {
+        digits = 0;
+        for (; p != end && isDigit(*p); ++p)
+        {
+            if (++digits > 10)
+                return false;
+            magnitude = magnitude * 10 + (*p - '0');
+        }
+        if (magnitude > INT_MAX)
+            return false;
+    }
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// "p", "p/t", "p//n" or "p/t/n" with canonical numbers, read from p on; p is left at the
+// first character that is not part of it, so the reference is canonical exactly when that
+// character ends the token.
+bool readCanonicalReference(const char*& p, const char* end, FaceReference& reference)
+{
+    if (!readCanonicalNumber(p, end, reference.position))
+        return false;
+    if (p == end || *p != '/')
+        return true;
+    ++p;
+    if (p != end && *p == '/')
+    {
+        ++p;
+        return readCanonicalNumber(p, end, reference.normal);
+    }
+    if (!readCanonicalNumber(p, end, reference.texCoord))
+        return false;
+    if (p == end || *p != '/')
+        return true;
+    ++p;
+    return readCanonicalNumber(p, end, reference.normal);
+}
+
+enum class ReferenceRead
+{
+    Ok,
+    EndOfFace,   // the first field is not a number: an inline comment or other text
+    Invalid,     // a later field is not a number, or there are more than three fields
+    OutOfRange,  // a number outside the 32-bit range, or 0
+};
+
+ReferenceRead readFieldIndex(std::string_view field, int& value)
+{
+    switch (parseIndex(field, value))
+    {
+    case IndexParse::Ok:
+        // 0 names no entry, and it would read as an absent field here.
+        return value == 0 ? ReferenceRead::OutOfRange : ReferenceRead::Ok;
+    case IndexParse::NotANumber:
+        return ReferenceRead::Invalid;
+    case IndexParse::OutOfRange:
+        break;
+    }
+    return ReferenceRead::OutOfRange;
+}
+
+// The form and numbers of a reference that is not spelled canonically, read as splitting at
+// "/" reads them: empty fields vanish, two fields are a texture coordinate unless the text
+// holds "//".
+ReferenceRead readReference(std::string_view text, FaceReference& reference)
+{
+    reference = FaceReference();
+    ViewTokenizer parts(text, "/");
+    std::string_view fields[4];
+    int fieldCount = 0;
+    for (std::string_view field = parts.next(); !field.empty() && fieldCount < 4;
+         field = parts.next())
+        fields[fieldCount++] = field;
+    if (fieldCount == 0)
+        return ReferenceRead::EndOfFace;
+    int value = 0;
+    const IndexParse first = parseIndex(fields[0], value);
+    if (first == IndexParse::NotANumber)
+        return ReferenceRead::EndOfFace;
+    if (first == IndexParse::OutOfRange || value == 0)
+        return ReferenceRead::OutOfRange;
+    reference.position = value;
+    if (fieldCount > 3)
+        return ReferenceRead::Invalid;
+
+    ReferenceRead result = ReferenceRead::Ok;
+    if (fieldCount == 2)
+    {
+        result = readFieldIndex(fields[1], value);
+        if (text.find("//") != std::string_view::npos)
+            reference.normal = value;
+        else
+            reference.texCoord = value;
+    }
+    else if (fieldCount == 3)
+    {
+        result = readFieldIndex(fields[1], reference.texCoord);
+        if (result == ReferenceRead::Ok)
+            result = readFieldIndex(fields[2], reference.normal);
+    }
+    return result;
+}
+
+// 1-based k is entry k - 1, -k the k-th from the end; anything else names no entry.
+bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
+{
+    if (written > 0 && static_cast<std::size_t>(written) <= count)
+    {
+        index = static_cast<std::uint32_t>(written - 1);
+        return true;
+    }
+    const long long back = -static_cast<long long>(written);
+    if (written < 0 && static_cast<unsigned long long>(back) <= count)
+    {
+        index = static_cast<std::uint32_t>(count - static_cast<std::size_t>(back));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FaceFault readFaceReferences(std::string_view arguments, std::vector<ParsedReference>& references,
+                             std::string_view& faultText)
+{
+    // The references are split at spaces and read in one walk: a canonical spelling is read
+    // as it is scanned, and only other spellings are cut out and read field by field.
+    const char* p = arguments.data();
+    const char* const end = p + arguments.size();
+    for (;;)
+    {
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end)
+            return FaceFault::None;
+        const char* const start = p;
+        // Built in place: a copy assembled field by field on the stack and then moved in
+        // whole waits on store-to-load forwarding.
+        ParsedReference& reference = references.emplace_back();
+        reference.canonical =
+            readCanonicalReference(p, end, reference.written) && (p == end || *p == ' ');
+        if (reference.canonical)
+        {
+            reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
+            continue;
+        }
+        while (p != end && *p != ' ')
+            ++p;
+        const std::string_view text(start, static_cast<std::size_t>(p - start));
+        reference.text = text;
+        switch (readReference(text, reference.written))
+        {
+        case ReferenceRead::Ok:
+            continue;
+        case ReferenceRead::EndOfFace:
+            references.pop_back();
+            return FaceFault::None;
+        case ReferenceRead::Invalid:
+            references.pop_back();
+            faultText = text;
+            return FaceFault::InvalidReference;
+        case ReferenceRead::OutOfRange:
+            break;
+        }
+        references.pop_back();
+        faultText = text;
+        return FaceFault::IndexOutOfRange;
+    }
+}
+
+bool resolveReference(const FaceReference& written, const ListSizes& sizes,
+                      ResolvedReference& resolved)
+{
+    return resolveIndex(written.position, sizes.positions, resolved.position) &&
+           (written.texCoord == 0 ||
+            resolveIndex(written.texCoord, sizes.texCoords, resolved.texCoord)) &&
+           (written.normal == 0 || resolveIndex(written.normal, sizes.normals, resolved.normal));
+}
+
+FaceFault parseFaceReferences(std::string_view arguments, const ListSizes& sizes,
+                              std::vector<ParsedReference>& references,
+                              std::vector<ResolvedReference>& resolved, std::string_view& faultText)
+{
+    const std::size_t first = references.size();
+    const FaceFault fault = readFaceReferences(arguments, references, faultText);
+    // The references before a fault are resolved first: their faults come first in the line.
+    for (std::size_t k = first; k < references.size(); ++k)
+    {
+        if (!resolveReference(references[k].written, sizes, resolved.emplace_back()))
+        {
+            resolved.pop_back();
+            faultText = references[k].text;
+            references.resize(k);
+            return FaceFault::IndexOutOfRange;
+        }
+    }
+    return fault;
+}
+
+void triangulateFan(std::vector<std::uint32_t>& corners)
+{
+    // r0 .. r(m-1) becomes r0 r1 r2, then r(i-1) r(i) r0 for i = 3 .. m-1.
+    const std::size_t count = corners.size();
+    if (count <= 3)
+        return;
+    const std::uint32_t first = corners[0];
+    corners.resize(3 * (count - 2));
+    // Backwards and in place: triangle j >= 1 reads corners j + 1 and j + 2 and writes the
+    // slots from 3j on, beyond every corner a triangle before it still has to read.
+    for (std::size_t j = count - 2; j-- > 1;)
+    {
+        const std::uint32_t a = corners[j + 1];
+        const std::uint32_t b = corners[j + 2];
+        corners[3 * j] = a;
+        corners[3 * j + 1] = b;
+        corners[3 * j + 2] = first;
+    }
+}

@@ -1,0 +1,75 @@
+// The vertex references of a face line ("p", "p/t", "p//n", "p/t/n"), read from text alone:
+// no file, no model. Reading and resolving are apart, since a reference may name an entry
+// the file has not reached yet: readFaceReferences needs only the text, resolveReference
+// the sizes of the whole file's lists, and parseFaceReferences is the two in one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// The numbers of one face-vertex reference as written (1-based, negative from the end);
+// 0 marks a field the reference does not have, since 0 itself is never a valid index.
+struct FaceReference
+{
+    int position = 0;
+    int texCoord = 0;
+    int normal = 0;
+};
+
+// One reference of a face line: its text, its numbers, and whether it is spelled
+// canonically (no '+', no leading zero, no blank, no trailing text), so that the numbers
+// and the form alone identify the text.
+struct ParsedReference
+{
+    std::string_view text;
+    FaceReference written;
+    bool canonical = false;
+};
+
+enum class FaceFault
+{
+    None,
+    InvalidReference,  // a later field is not a number, or there are more than three fields
+    IndexOutOfRange,   // a number outside the 32-bit range, or 0; or (resolving) beyond its list
+};
+
+// Appends the references of a face line's arguments (the text after "f ") in order; they
+// end at the first one that does not begin with a number (an inline comment). Returns the
+// first fault with the offending reference in faultText; the references before it are
+// appended, the faulty one is not. The text must be followed by at least READ_PADDING
+// readable bytes (numbers are read a word at a time).
+FaceFault readFaceReferences(std::string_view arguments, std::vector<ParsedReference>& references,
+                             std::string_view& faultText);
+
+// Sizes of the file's three lists, counted over the whole file.
+struct ListSizes
+{
+    std::size_t positions = 0;
+    std::size_t texCoords = 0;
+    std::size_t normals = 0;
+};
+
+// 0-based entries of a reference; texCoord and normal valid when written.
+struct ResolvedReference
+{
+    std::uint32_t position = 0;
+    std::uint32_t texCoord = 0;
+    std::uint32_t normal = 0;
+};
+
+// 1-based k is entry k - 1, -k the k-th from the end; false when a field names no entry.
+bool resolveReference(const FaceReference& written, const ListSizes& sizes,
+                      ResolvedReference& resolved);
+
+// readFaceReferences, then resolveReference on each: the references of a face line and
+// their entries, or the first fault (an unresolvable reference is IndexOutOfRange).
+FaceFault parseFaceReferences(std::string_view arguments, const ListSizes& sizes,
+                              std::vector<ParsedReference>& references,
+                              std::vector<ResolvedReference>& resolved,
+                              std::string_view& faultText);
+
+// A polygon's corners r0 .. r(m-1), m > 3, become the fan r0 r1 r2, then r(i-1) r(i) r0
+// for i = 3 .. m-1; three or fewer are left as they are.
+void triangulateFan(std::vector<std::uint32_t>& corners);

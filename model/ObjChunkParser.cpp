@@ -1,0 +1,206 @@
+// One chunk of an OBJ file parsed on its own: the three lists converted, the element lines
+// reduced to what the merge needs.
+#include "model/ObjChunkParser.h"
+
+#include "math/Vector3.h"
+#include "model/NumberParsing.h"
+#include "model/Tokenizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+LineKind classifyLine(std::string_view line)
+{
+    if (line.size() < 2 || line[0] == '#')
+        return LineKind::Ignored;
+    if (line[0] != 'v')
+        return LineKind::Element;
+    switch (line[1])
+    {
+    case ' ':
+        return LineKind::Position;
+    case 'n':
+        return LineKind::Normal;
+    case 't':
+        return LineKind::TexCoord;
+    default:
+        return LineKind::Ignored;
+    }
+}
+
+bool isLineUsed(std::string_view lineStart)
+{
+    switch (classifyLine(lineStart))
+    {
+    case LineKind::Ignored:
+        return false;
+    case LineKind::Element:
+        break;
+    default:
+        return true;
+    }
+    const std::size_t first = lineStart.find_first_not_of(' ');
+    const std::size_t keywordEnd = lineStart.find(' ', first);
+    if (first == std::string_view::npos || keywordEnd == std::string_view::npos)
+        return false;  // a keyword longer than the buffer is none of the four
+    const std::string_view keyword = lineStart.substr(first, keywordEnd - first);
+    return keyword == "f" || keyword == "g" || keyword == "usemtl" || keyword == "mtllib";
+}
+
+void normalizeFileNormal(float* xyz)
+{
+    Vector3 normal(xyz[0], xyz[1], xyz[2]);
+    if (std::fpclassify(normal.dot(normal)) != FP_NORMAL)
+    {
+        const float largest =
+            std::max(std::fabs(normal.x), std::max(std::fabs(normal.y), std::fabs(normal.z)));
+        if (largest > 0.0f && std::isfinite(largest))
+            normal = Vector3(normal.x / largest, normal.y / largest, normal.z / largest);
+    }
+    normal.normalize();
+    xyz[0] = normal.x;
+    xyz[1] = normal.y;
+    xyz[2] = normal.z;
+}
+
+void ParsedChunk::clear()
+{
+    positions.clear();
+    normals.clear();
+    texCoords.clear();
+    references.clear();
+    elements.clear();
+    lineCount = 0;
+    bytes = 0;
+    fault = FaceFault::None;
+    faultLine = 0;
+    faultText = std::string_view();
+}
+
+namespace
+{
+
+// The first count fields after the keyword, as a space-delimited tokenizer hands them out
+// and parseReal converts them; a missing field is 0, further fields are ignored. Appended
+// to values.
+void readRealFields(std::string_view line, std::vector<float>& values, int count)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p != end && *p != ' ')
+        ++p;  // the keyword
+    const std::size_t at = values.size();
+    values.resize(at + static_cast<std::size_t>(count));
+    float* out = values.data() + at;
+    for (int i = 0; i < count; ++i)
+    {
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end)
+            out[i] = 0.0f;
+        else
+            p = parseRealToken(p, end, out[i]);
+    }
+}
+
+// The element line's keyword and what follows it, as a space-delimited tokenizer reads
+// them; false for keywords the reader does not act on.
+void parseElementLine(std::string_view line, std::size_t lineNumber, ParsedChunk& chunk)
+{
+    ViewTokenizer tokens(line, " ");
+    const std::string_view keyword = tokens.next();
+    ChunkElement element;
+    element.line = lineNumber;
+    if (keyword == "f")
+    {
+        const std::size_t first = chunk.references.size();
+        std::string_view faultText;
+        const FaceFault fault = readFaceReferences(tokens.rest(), chunk.references, faultText);
+        element.first = static_cast<std::uint32_t>(first);
+        element.count = static_cast<std::uint32_t>(chunk.references.size() - first);
+        // Fewer than three references make no triangle: the line is skipped, once its
+        // references are checked as every face's are.
+        element.kind = fault == FaceFault::None && element.count >= 3
+                           ? ChunkElement::Kind::Face
+                           : ChunkElement::Kind::FaceCheck;
+        if (element.count > 0)
+            chunk.elements.push_back(element);
+        if (fault != FaceFault::None)
+        {
+            chunk.fault = fault;
+            chunk.faultLine = lineNumber;
+            chunk.faultText = faultText;
+        }
+        return;
+    }
+    if (keyword == "g")
+    {
+        element.kind = ChunkElement::Kind::Group;
+        element.text = tokens.next();
+    }
+    else if (keyword == "usemtl")
+    {
+        element.kind = ChunkElement::Kind::UseMaterial;
+        element.text = tokens.next();
+    }
+    else if (keyword == "mtllib")
+    {
+        element.kind = ChunkElement::Kind::MaterialLibrary;
+        element.text = tokens.rest();
+    }
+    else
+    {
+        return;
+    }
+    chunk.elements.push_back(element);
+}
+
+}  // namespace
+
+void parseChunk(std::string_view text, ParsedChunk& chunk)
+{
+    chunk.clear();
+    // A line ends at "\n"; a "\r" directly before it is not part of the line, a lone "\r"
+    // is.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t lineNumber = 0;
+    while (p < end)
+    {
+        const char* lineFeed =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* lineEnd = lineFeed != nullptr ? lineFeed : end;
+        const char* textEnd = lineEnd;
+        if (lineFeed != nullptr && textEnd > p && textEnd[-1] == '\r')
+            --textEnd;
+        const std::string_view line(p, static_cast<std::size_t>(textEnd - p));
+        p = lineFeed != nullptr ? lineFeed + 1 : end;
+        ++lineNumber;
+        switch (classifyLine(line))
+        {
+        case LineKind::Position:
+            readRealFields(line, chunk.positions, 3);
+            break;
+        case LineKind::Normal:
+            readRealFields(line, chunk.normals, 3);
+            normalizeFileNormal(chunk.normals.data() + chunk.normals.size() - 3);
+            break;
+        case LineKind::TexCoord:
+            readRealFields(line, chunk.texCoords, 2);
+            // OpenGL's texture origin is the lower left.
+            chunk.texCoords.back() = 1.0f - chunk.texCoords.back();
+            break;
+        case LineKind::Element:
+            // After a fault only the lists go on: their lengths decide whether the
+            // references before it name entries.
+            if (chunk.fault == FaceFault::None)
+                parseElementLine(line, lineNumber, chunk);
+            break;
+        case LineKind::Ignored:
+            break;
+        }
+    }
+    chunk.lineCount = lineNumber;
+    chunk.bytes = text.size();
+}

@@ -1,0 +1,79 @@
+// The parallel step of the reader: one chunk of whole lines, parsed on its own. Positions,
+// normals and texture coordinates become floats where they are found; of the element lines
+// only what the merge in file order needs is kept (the references of each face as written,
+// group and material names, library names), with line numbers counted from the chunk's
+// start. Nothing here depends on another chunk, so any split of a file into chunks at line
+// ends gives the same lines, parsed the same way.
+#pragma once
+
+#include "model/FaceReferences.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// How the dialect sorts a line, by its first two characters before anything else of it is
+// looked at: an indented "v" line is an element line with an unknown keyword, a "v"
+// followed by a tab or any letter but n and t is ignored.
+enum class LineKind
+{
+    Ignored,
+    Position,
+    Normal,
+    TexCoord,
+    Element,
+};
+LineKind classifyLine(std::string_view line);
+
+// Whether a line that begins so may be needed (InputFile's line filter): lines of the three
+// lists are, and element lines whose keyword the reader acts on; everything else
+// (comments, unknown keywords, text that is no OBJ at all) may be skipped unread.
+bool isLineUsed(std::string_view lineStart);
+
+// An element line the merge acts on.
+struct ChunkElement
+{
+    enum class Kind : std::uint8_t
+    {
+        Face,             // three or more references: references[first, first + count)
+        FaceCheck,        // references only to check: a face of fewer than three, or the
+                          // ones before a fault; they create nothing
+        Group,            // text: the name
+        UseMaterial,      // text: the name
+        MaterialLibrary,  // text: the rest of the line
+    };
+    Kind kind = Kind::Face;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::size_t line = 0;  // 1-based, within the chunk
+    std::string_view text;
+};
+
+struct ParsedChunk
+{
+    std::vector<float> positions;  // x, y, z per "v" line
+    std::vector<float> normals;    // x, y, z per "vn" line, normalised
+    std::vector<float> texCoords;  // u, 1 - v per "vt" line
+    std::vector<ParsedReference> references;
+    std::vector<ChunkElement> elements;
+    std::size_t lineCount = 0;
+    std::size_t bytes = 0;  // of the chunk's text
+    // The chunk's first faulty face line; elements end there, the lists go on to the end.
+    FaceFault fault = FaceFault::None;
+    std::size_t faultLine = 0;
+    std::string_view faultText;
+
+    void clear();  // keeps the capacity, for the next chunk
+};
+
+// Parses text (whole lines; at least READ_PADDING readable bytes after it) into chunk,
+// which keeps views into text.
+void parseChunk(std::string_view text, ParsedChunk& chunk);
+
+// "vn" lines need not be unit length, and lighting assumes they are. Where the squared length
+// overflows or underflows (1e30 or 1e-30 components), the vector is first divided by its
+// largest component, so that it still gets its direction; every other vector is normalised
+// exactly as Vector3 does it. A vector without a direction (zero, infinite, NaN) comes out
+// with a NaN component, which the merge treats as missing.
+void normalizeFileNormal(float* xyz);

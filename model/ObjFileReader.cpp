@@ -1,0 +1,684 @@
+// ObjFileReader: split, parse in parallel, merge in file order, finish.
+#include "model/ObjFileReader.h"
+
+#include "model/NumberParsing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+static_assert(sizeof(Vector3) == 3 * sizeof(float) && alignof(Vector3) == alignof(float),
+              "a Vector3 is three consecutive floats");
+// Numbers are read a word at a time from the file's chunks.
+static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for word reads");
+
+namespace
+{
+
+constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t(1) << 20;
+// The default's cap: beyond about four parsing threads the merge on the calling thread is
+// the bottleneck, and every thread holds a chunk and its parse in memory.
+constexpr unsigned MAX_THREADS = 8;
+// Face normals of fewer triangles are not worth a thread.
+constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
+
+bool isFinite(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Runs work(begin, end) over [0, count) in about equal ranges, one per thread, the last on
+// the calling thread; every thread is joined before it returns. A thread that cannot be
+// started leaves its range to the calling thread.
+template <typename Work> void forRanges(unsigned threads, std::size_t count, Work&& work)
+{
+    std::vector<std::thread> helpers;
+    std::size_t done = 0;
+    const std::size_t step = (count + threads - 1) / std::max(1u, threads);
+    try
+    {
+        for (unsigned k = 1; k < threads && done + step < count; ++k)
+        {
+            helpers.emplace_back(work, done, done + step);
+            done += step;
+        }
+    }
+    catch (const std::system_error&)
+    {
+    }
+    work(done, count);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Room for added elements (of the latest chunk) more, and as many for each of the chunks
+// left; nothing when the room is there. The reservation beyond the size costs address space
+// only until it is used (untouched pages are never resident).
+template <typename T>
+void reserveForTheRest(std::vector<T>& array, std::size_t added, double chunksLeft)
+{
+    // At least half as much again when it grows, so that predictions creeping up one chunk
+    // after another still reallocate only a few times.
+    const std::size_t wanted =
+        array.size() + added + static_cast<std::size_t>(static_cast<double>(added) * chunksLeft);
+    if (wanted > array.capacity())
+        array.reserve(std::max(wanted, array.capacity() + array.capacity() / 2));
+}
+
+// The text of a canonical reference, from its numbers and form.
+std::string canonicalText(const FaceReference& written)
+{
+    std::string text = std::to_string(written.position);
+    if (written.texCoord != 0)
+        text += "/" + std::to_string(written.texCoord);
+    else if (written.normal != 0)
+        text += "/";
+    if (written.normal != 0)
+        text += "/" + std::to_string(written.normal);
+    return text;
+}
+
+}  // namespace
+
+struct ObjFileReader::Job
+{
+    std::vector<char> bytes;  // storage holding the chunk, handed over by the file
+    std::string_view text;
+    ParsedChunk parsed;
+    bool ready = false;
+    bool outOfMemory = false;
+};
+
+ObjFileReader::ObjFileReader(ObjModel& model_, const ObjReadOptions& options_)
+    : model(model_)
+    , options(options_)
+{
+}
+
+unsigned ObjFileReader::threadCount(const ObjReadOptions& options, std::size_t fileBytes)
+{
+    unsigned threads = options.threads;
+    if (threads == 0)
+        threads = std::max(1u, std::min(std::thread::hardware_concurrency(), MAX_THREADS));
+    threads = std::min(threads, 4 * MAX_THREADS);
+    // A small file stays on one thread: every thread should get a few chunks.
+    const std::size_t chunkBytes =
+        options.chunkBytes != 0 ? options.chunkBytes : DEFAULT_CHUNK_BYTES;
+    const std::size_t chunks = fileBytes / chunkBytes + 1;
+    return static_cast<unsigned>(
+        std::min<std::size_t>(threads, std::max<std::size_t>(1, chunks / 4)));
+}
+
+bool ObjFileReader::run(InputFile& file)
+{
+    model.librariesRead = &librariesRead;
+    file.setLineFilter(isLineUsed);
+    if (options.chunkBytes != 0)
+        file.setChunkSize(options.chunkBytes);
+    fileBytes = file.size();
+    const unsigned threads = threadCount(options, fileBytes);
+
+    bool ok = parseAndMerge(file, threads);
+    if (!ok)
+        model.errorMessage = "Failed to read a OBJ file: " + model.directory + model.fileName;
+    ok = ok && resolveDeferred();
+    if (ok && stopped)
+    {
+        model.errorMessage = std::move(stopMessage);
+        ok = false;
+    }
+    // The lists and the map have done their work: released before the face normals take
+    // their room, so that the read's peak stays low.
+    releaseWorkState();
+    if (ok)
+    {
+        endGroups();
+        computeFaceNormals(threads);
+        completeVertexNormals();
+        model.computeBoundingBox();
+    }
+    return ok;
+}
+
+bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
+{
+    if (threads <= 1)
+    {
+        // One thread: each chunk is parsed where the file's buffer holds it.
+        ParsedChunk parsed;
+        for (;;)
+        {
+            std::string_view chunk;
+            if (!file.nextChunk(chunk))
+                return false;
+            if (chunk.empty())
+                return true;
+            parseChunk(chunk, parsed);
+            mergeChunk(parsed);
+            if (stopped && deferred.empty())
+                return true;
+        }
+    }
+
+    // Several threads: the calling thread reads chunks ahead into jobs, the workers parse
+    // them, and the calling thread merges them in file order as they are done. One job per
+    // thread and one more exist, so that memory stays bounded by the chunk size.
+    std::mutex mutex;
+    std::condition_variable workReady, jobDone;
+    std::deque<Job*> queue;
+    bool closing = false;
+    const auto work = [&] {
+        for (;;)
+        {
+            Job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                workReady.wait(lock, [&] { return closing || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                job = queue.front();
+                queue.pop_front();
+            }
+            bool outOfMemory = false;
+            try
+            {
+                parseChunk(job->text, job->parsed);
+            }
+            catch (const std::bad_alloc&)
+            {
+                outOfMemory = true;
+            }
+            catch (const std::length_error&)
+            {
+                outOfMemory = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                job->outOfMemory = outOfMemory;
+                job->ready = true;
+            }
+            jobDone.notify_all();
+        }
+    };
+    // Declared before the workers and their joiner, so that they outlive both.
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::vector<Job*> freeJobs;
+    std::vector<std::thread> workers;
+    // Whatever way this function is left (a fault, a read error, out of memory), the
+    // workers are stopped and joined first: no thread outlives the read.
+    struct Joiner
+    {
+        std::vector<std::thread>& workers;
+        std::mutex& mutex;
+        std::condition_variable& workReady;
+        std::deque<Job*>& queue;
+        bool& closing;
+        ~Joiner()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                closing = true;
+                queue.clear();
+            }
+            workReady.notify_all();
+            for (std::thread& worker : workers)
+                worker.join();
+        }
+    } joiner{workers, mutex, workReady, queue, closing};
+    try
+    {
+        for (unsigned k = 0; k < threads; ++k)
+            workers.emplace_back(work);
+    }
+    catch (const std::system_error&)
+    {
+        if (workers.empty())
+            return parseAndMerge(file, 1);
+    }
+
+    for (std::size_t k = 0; k < workers.size() + 1; ++k)
+    {
+        jobs.push_back(std::make_unique<Job>());
+        freeJobs.push_back(jobs.back().get());
+    }
+    std::deque<Job*> inFlight;  // in file order
+    bool atEnd = false;
+    for (;;)
+    {
+        while (!atEnd && !freeJobs.empty())
+        {
+            Job* job = freeJobs.back();
+            if (!file.nextChunk(job->bytes, job->text))
+                return false;
+            if (job->text.empty())
+            {
+                atEnd = true;
+                break;
+            }
+            freeJobs.pop_back();
+            job->ready = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(job);
+            }
+            workReady.notify_one();
+            inFlight.push_back(job);
+        }
+        if (inFlight.empty())
+            return true;
+        Job* job = inFlight.front();
+        inFlight.pop_front();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            jobDone.wait(lock, [&] { return job->ready; });
+        }
+        if (job->outOfMemory)
+            throw std::bad_alloc();
+        mergeChunk(job->parsed);
+        freeJobs.push_back(job);
+        if (stopped && deferred.empty())
+            return true;
+    }
+}
+
+void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
+{
+    const std::size_t lineBase = lineCount;
+    lineCount += chunk.lineCount;
+    counted.positions += chunk.positions.size() / 3;
+    counted.normals += chunk.normals.size() / 3;
+    counted.texCoords += chunk.texCoords.size() / 2;
+    if (stopped)
+        return;  // only the lists' lengths still matter
+    // Arrays are sized for the rest of the file as this chunk predicts it, so that they do
+    // not grow, and copy, a dozen times: never beyond what the file's bytes can hold, since
+    // a chunk holds no more per byte than the file can.
+    bytesMerged += chunk.bytes;
+    const double chunksLeft =
+        fileBytes > bytesMerged && chunk.bytes > 0
+            ? static_cast<double>(fileBytes - bytesMerged) / static_cast<double>(chunk.bytes)
+            : 0.0;
+    const auto append = [chunksLeft](std::vector<float>& list, const std::vector<float>& more) {
+        reserveForTheRest(list, more.size(), chunksLeft);
+        list.insert(list.end(), more.begin(), more.end());
+    };
+    append(fileVertices, chunk.positions);
+    append(fileNormals, chunk.normals);
+    append(fileTexCoords, chunk.texCoords);
+    vertexTokenMap.allowPositions(fileVertices.size() / 3);
+
+    const std::size_t vertexFloats = model.vertices.size();
+    const std::size_t texCoordFloats = model.texCoords.size();
+    const std::size_t indexCount = model.indices.size();
+    mergeElements(chunk, lineBase);
+    reserveForTheRest(model.vertices, model.vertices.size() - vertexFloats, chunksLeft);
+    reserveForTheRest(model.normals, model.vertices.size() - vertexFloats, chunksLeft);
+    reserveForTheRest(model.texCoords, model.texCoords.size() - texCoordFloats, chunksLeft);
+    reserveForTheRest(model.indices, model.indices.size() - indexCount, chunksLeft);
+}
+
+void ObjFileReader::mergeElements(const ParsedChunk& chunk, std::size_t lineBase)
+{
+    for (const ChunkElement& element : chunk.elements)
+    {
+        const std::size_t line = lineBase + element.line;
+        switch (element.kind)
+        {
+        case ChunkElement::Kind::Face:
+            if (!mergeFace(chunk, element, line))
+                return;
+            break;
+        case ChunkElement::Kind::FaceCheck:
+            checkReferences(chunk, element, line);
+            break;
+        case ChunkElement::Kind::Group:
+            model.addGroup(std::string(element.text));
+            if (model.currentMaterialIndex >= 0 && !model.materialAssigned)
+            {
+                model.groups[static_cast<std::size_t>(model.currentGroupIndex)].materialName =
+                    model.materials[static_cast<std::size_t>(model.currentMaterialIndex)].name;
+                model.materialAssigned = true;
+            }
+            break;
+        case ChunkElement::Kind::UseMaterial:
+            selectMaterial(element.text);
+            break;
+        case ChunkElement::Kind::MaterialLibrary:
+            model.readMtl(std::string(element.text));  // a missing library leaves its message
+            model.currentMaterialIndex = -1;
+            break;
+        }
+    }
+    if (chunk.fault != FaceFault::None)
+        stop(readError(chunk.fault == FaceFault::InvalidReference ? "Invalid face reference"
+                                                                  : "Face index out of range",
+                       lineBase + chunk.faultLine, chunk.faultText));
+}
+
+bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& element,
+                              std::size_t line)
+{
+    const ParsedReference* references = chunk.references.data() + element.first;
+    const std::size_t count = element.count;
+    if (model.currentGroupIndex == -1)
+    {
+        model.addGroup("ObjModel_default_group");
+        if (model.currentMaterialIndex >= 0)
+        {
+            model.groups[static_cast<std::size_t>(model.currentGroupIndex)].materialName =
+                model.materials[static_cast<std::size_t>(model.currentMaterialIndex)].name;
+            model.materialAssigned = true;
+        }
+    }
+    // Group offsets and counts are ints.
+    if (model.indices.size() + 3 * (count - 2) > static_cast<std::size_t>(INT_MAX))
+    {
+        checkReferences(chunk, element, line);  // a reference naming no entry comes first
+        stop(readError("Too many triangles", line, references[0].text));
+        return false;
+    }
+
+    // Each reference is looked up once, in order; the fan reuses its corners. Vertices are
+    // thus created in the same order as by looking up every corner of every triangle.
+    corners.clear();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const ParsedReference& reference = references[i];
+        const std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+        const std::uint32_t vertex =
+            reference.canonical ? vertexTokenMap.findOrInsert(reference.written, newVertex)
+                                : vertexTokenMap.findOrInsertText(reference.text, newVertex);
+        if (vertex == newVertex)
+            createVertex(reference, line);
+        corners.push_back(vertex);
+    }
+    triangulateFan(corners);
+    model.indices.insert(model.indices.end(), corners.begin(), corners.end());
+    return true;
+}
+
+namespace
+{
+
+// Whether the entries a reference names are known before the whole file is read: positive
+// numbers within the lists read so far (lists only grow). Entries counted from the end
+// are not, nor entries beyond what has been read.
+bool resolvedSoFar(const FaceReference& written, const ListSizes& sizes,
+                   ResolvedReference& resolved)
+{
+    return written.position > 0 && written.texCoord >= 0 && written.normal >= 0 &&
+           resolveReference(written, sizes, resolved);
+}
+
+}  // namespace
+
+void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement& element,
+                                    std::size_t line)
+{
+    const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
+                          fileNormals.size() / 3};
+    for (std::size_t k = 0; k < element.count; ++k)
+    {
+        const ParsedReference& reference = chunk.references[element.first + k];
+        ResolvedReference resolved;
+        if (!resolvedSoFar(reference.written, sizes, resolved))
+            deferred.push_back(
+                Deferred{VertexTokenMap::NONE, reference.written, line,
+                         reference.canonical ? std::string() : std::string(reference.text)});
+    }
+}
+
+std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std::size_t line)
+{
+    const std::uint32_t vertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+    const FaceReference& written = reference.written;
+    const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
+                          fileNormals.size() / 3};
+    ResolvedReference resolved;
+    std::vector<float>& vertices = model.vertices;
+    std::vector<float>& normals = model.normals;
+    if (!resolvedSoFar(written, sizes, resolved))
+    {
+        // Filled once the whole file's lists are known.
+        deferred.push_back(
+            Deferred{vertex, written, line,
+                     reference.canonical ? std::string() : std::string(reference.text)});
+        vertices.insert(vertices.end(), 3, 0.0f);
+        normals.insert(normals.end(), 3, 0.0f);
+        appendTexCoord(written, nullptr);
+        return vertex;
+    }
+    const float* position = &fileVertices[3 * std::size_t(resolved.position)];
+    vertices.push_back(position[0]);
+    vertices.push_back(position[1]);
+    vertices.push_back(position[2]);
+    const float* fileNormal =
+        written.normal != 0 ? &fileNormals[3 * std::size_t(resolved.normal)] : nullptr;
+    if (fileNormal != nullptr && isFinite(fileNormal))
+    {
+        normals.push_back(fileNormal[0]);
+        normals.push_back(fileNormal[1]);
+        normals.push_back(fileNormal[2]);
+    }
+    else
+    {
+        // Missing or unusable: filled with a face normal at the end.
+        normals.push_back(NAN);
+        normals.push_back(NAN);
+        normals.push_back(NAN);
+        ++normalsMissing;
+    }
+    appendTexCoord(written, written.texCoord != 0
+                                ? &fileTexCoords[2 * std::size_t(resolved.texCoord)]
+                                : nullptr);
+    return vertex;
+}
+
+void ObjFileReader::appendTexCoord(const FaceReference& written, const float* uv)
+{
+    std::vector<float>& texCoords = model.texCoords;
+    if (written.texCoord != 0 && !anyTexCoord)
+    {
+        // The first texture coordinate of the file: the vertices before it get (0, 0),
+        // stored flipped, so that every vertex has one.
+        anyTexCoord = true;
+        const std::size_t before = model.vertices.size() / 3 - 1;
+        texCoords.reserve(2 * before + 2);
+        for (std::size_t k = 0; k < before; ++k)
+        {
+            texCoords.push_back(0.0f);
+            texCoords.push_back(1.0f);
+        }
+    }
+    if (!anyTexCoord)
+        return;
+    texCoords.push_back(uv != nullptr ? uv[0] : 0.0f);
+    texCoords.push_back(uv != nullptr ? uv[1] : 1.0f);
+}
+
+void ObjFileReader::selectMaterial(std::string_view nameView)
+{
+    const std::string name(nameView);
+    // findMaterial's answer, from an index of the materials read so far.
+    for (; materialsIndexed < model.materials.size(); ++materialsIndexed)
+        materialByName.try_emplace(model.materials[materialsIndexed].name,
+                                   static_cast<int>(materialsIndexed));
+    const auto found = materialByName.find(name);
+    model.currentMaterialIndex = found == materialByName.end() ? -1 : found->second;
+    model.materialAssigned = false;
+    if (model.currentMaterialIndex < 0 || model.currentGroupIndex < 0)
+        return;
+    ObjGroup& group = model.groups[static_cast<std::size_t>(model.currentGroupIndex)];
+    if (group.materialName.empty())
+    {
+        group.materialName = name;
+        model.materialAssigned = true;
+    }
+    else if (group.materialName != name)
+    {
+        // A second material inside a group splits it; the new part is named after its
+        // material.
+        model.addGroup(name);
+        model.groups.back().materialName = name;
+    }
+}
+
+bool ObjFileReader::resolveDeferred()
+{
+    // In file order, so that the first reference naming no entry is the one reported; it
+    // comes before any fault that stopped the merge.
+    for (const Deferred& entry : deferred)
+    {
+        ResolvedReference resolved;
+        if (!resolveReference(entry.written, counted, resolved))
+        {
+            model.errorMessage =
+                readError("Face index out of range", entry.line,
+                          entry.text.empty() ? canonicalText(entry.written) : entry.text);
+            return false;
+        }
+        if (stopped || entry.vertex == VertexTokenMap::NONE)
+            continue;
+        const std::size_t vertex = entry.vertex;
+        std::memcpy(&model.vertices[3 * vertex], &fileVertices[3 * std::size_t(resolved.position)],
+                    3 * sizeof(float));
+        float* normal = &model.normals[3 * vertex];
+        const float* fileNormal =
+            entry.written.normal != 0 ? &fileNormals[3 * std::size_t(resolved.normal)] : nullptr;
+        if (fileNormal != nullptr && isFinite(fileNormal))
+        {
+            std::memcpy(normal, fileNormal, 3 * sizeof(float));
+        }
+        else
+        {
+            normal[0] = normal[1] = normal[2] = NAN;
+            ++normalsMissing;
+        }
+        if (entry.written.texCoord != 0)
+            std::memcpy(&model.texCoords[2 * vertex],
+                        &fileTexCoords[2 * std::size_t(resolved.texCoord)], 2 * sizeof(float));
+    }
+    return true;
+}
+
+void ObjFileReader::endGroups()
+{
+    std::vector<ObjGroup>& groups = model.groups;
+    if (model.currentGroupIndex >= 0)
+    {
+        ObjGroup& group = groups[static_cast<std::size_t>(model.currentGroupIndex)];
+        group.indexCount = static_cast<int>(model.indices.size()) - group.indexOffset;
+    }
+    std::vector<ObjGroup> kept;
+    kept.reserve(groups.size());
+    for (ObjGroup& group : groups)
+        if (group.indexCount != 0)
+            kept.push_back(std::move(group));
+    groups = std::move(kept);
+}
+
+void ObjFileReader::computeFaceNormals(unsigned threads)
+{
+    // The corners are handed over where they lie in vertices, three floats as a Vector3 is
+    // laid out: copies built on the stack right before each call made it wait on
+    // store-to-load forwarding.
+    const Vector3* positions = reinterpret_cast<const Vector3*>(model.vertices.data());
+    const std::uint32_t* indices = model.indices.data();
+    const std::size_t triangleCount = model.indices.size() / 3;
+    model.faceNormals.resize(triangleCount);
+    Vector3* faceNormals = model.faceNormals.data();
+    const auto work = [=](std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+            faceNormals[t] = ObjModel::computeFaceNormal(positions[indices[3 * t]],
+                                                         positions[indices[3 * t + 1]],
+                                                         positions[indices[3 * t + 2]]);
+    };
+    forRanges(triangleCount < PARALLEL_TRIANGLES ? 1 : threads, triangleCount, work);
+}
+
+void ObjFileReader::completeVertexNormals()
+{
+    // A vertex without a usable normal of its own takes the normal of the first triangle
+    // that uses it and has one: the triangle it was created in, unless that one has no
+    // direction (zero area); (0, 0, 1) when no triangle gives one.
+    std::vector<float>& normals = model.normals;
+    const std::size_t triangleCount = model.faceNormals.size();
+    for (std::size_t t = 0; t < triangleCount && normalsMissing > 0; ++t)
+    {
+        const Vector3& faceNormal = model.faceNormals[t];
+        if (!isFinite(&faceNormal.x))
+            continue;
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            float* normal = &normals[3 * std::size_t(model.indices[3 * t + corner])];
+            if (std::isnan(normal[0]))
+            {
+                std::memcpy(normal, &faceNormal.x, 3 * sizeof(float));
+                --normalsMissing;
+            }
+        }
+    }
+    for (std::size_t k = 0; normalsMissing > 0 && k < normals.size(); k += 3)
+        if (std::isnan(normals[k]))
+        {
+            normals[k] = 0.0f;
+            normals[k + 1] = 0.0f;
+            normals[k + 2] = 1.0f;
+            --normalsMissing;
+        }
+}
+
+void ObjFileReader::stop(std::string message)
+{
+    if (stopped)
+        return;
+    stopped = true;
+    stopMessage = std::move(message);
+}
+
+void ObjFileReader::releaseWorkState()
+{
+    std::vector<float>().swap(fileVertices);
+    std::vector<float>().swap(fileNormals);
+    std::vector<float>().swap(fileTexCoords);
+    vertexTokenMap.clear();
+    std::vector<Deferred>().swap(deferred);
+    absl::flat_hash_map<std::string, int>().swap(materialByName);
+    materialsIndexed = 0;
+    std::vector<std::uint32_t>().swap(corners);
+    model.librariesRead = nullptr;
+    std::vector<FileIdentity>().swap(librariesRead);
+}
+
+bool ObjFileReader::holdsWorkState() const
+{
+    return !fileVertices.empty() || !fileNormals.empty() || !fileTexCoords.empty() ||
+           !vertexTokenMap.empty() || !deferred.empty() || !materialByName.empty() ||
+           !corners.empty() || !librariesRead.empty() || model.librariesRead != nullptr;
+}
+
+std::string ObjFileReader::readError(std::string_view what, std::size_t lineNumber,
+                                     std::string_view text) const
+{
+    // A message names the fault; it need not carry a megabyte of a broken line with it.
+    constexpr std::size_t SHOWN = 80;
+    std::string message(what);
+    message += " in ";
+    message += model.fileName;
+    message += " line ";
+    message += std::to_string(lineNumber);
+    message += ": ";
+    message.append(text.substr(0, SHOWN));
+    if (text.size() > SHOWN)
+        message += "...";
+    return message;
+}

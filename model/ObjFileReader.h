@@ -1,0 +1,104 @@
+// ObjFileReader: the steps of ObjModel::read and their work state, private to the reader.
+// The algorithm, one pass over the file:
+//   1. split: InputFile hands out chunks of whole lines, one after the other;
+//   2. parse: each chunk is parsed on its own (ObjChunkParser), on several threads at once
+//      when the file is large enough;
+//   3. merge: the chunks are merged in file order on the calling thread: lists appended,
+//      groups and materials, vertex sharing by reference text, triangles;
+//   4. finish: references that named entries not read yet are resolved against the whole
+//      file's lists, face normals are computed (in parallel), vertices created without a
+//      normal take the first usable face normal, and the box is computed.
+// Every step is deterministic per chunk or runs in file order, so the model is the same,
+// bit for bit, whatever the thread count and wherever the chunks are cut; so is the first
+// error and its line.
+#pragma once
+
+#include "model/FaceReferences.h"
+#include "model/InputFile.h"
+#include "model/ObjChunkParser.h"
+#include "model/ObjModel.h"
+#include "model/VertexTokenMap.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ObjFileReader
+{
+public:
+    // Fills model, a fresh one whose directory and fileName name the file.
+    ObjFileReader(ObjModel& model, const ObjReadOptions& options);
+
+    // False when the file is rejected or cannot be read; model.errorMessage says why.
+    bool run(InputFile& file);
+
+    // The threads a read of a file of fileBytes uses with these options.
+    static unsigned threadCount(const ObjReadOptions& options, std::size_t fileBytes);
+
+    // For tests: whether the reader still holds work state (it releases it at the end).
+    bool holdsWorkState() const;
+
+private:
+    struct Job;
+
+    bool parseAndMerge(InputFile& file, unsigned threads);
+    void mergeChunk(const ParsedChunk& chunk);
+    void mergeElements(const ParsedChunk& chunk, std::size_t lineBase);
+    bool mergeFace(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
+    void checkReferences(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
+    std::uint32_t createVertex(const ParsedReference& reference, std::size_t line);
+    void appendTexCoord(const FaceReference& written, const float* uv);
+    void selectMaterial(std::string_view name);
+    bool resolveDeferred();
+    void endGroups();
+    void computeFaceNormals(unsigned threads);
+    void completeVertexNormals();
+    void releaseWorkState();
+    void stop(std::string message);  // the first fault met in file order
+    std::string readError(std::string_view what, std::size_t lineNumber,
+                          std::string_view text) const;
+
+    ObjModel& model;
+    ObjReadOptions options;
+
+    // The three lists of the file so far, in file order.
+    std::vector<float> fileVertices;   // "v" lines, x, y, z
+    std::vector<float> fileNormals;    // "vn" lines, normalised
+    std::vector<float> fileTexCoords;  // "vt" lines, u and flipped v
+    VertexTokenMap vertexTokenMap;     // face-vertex reference text -> unique vertex
+    std::size_t lineCount = 0;         // lines of the chunks merged so far
+    std::size_t fileBytes = 0;         // as the file was opened
+    std::size_t bytesMerged = 0;       // of the chunks merged so far
+    ListSizes counted;                 // list lines so far, also after a fault
+
+    // A vertex whose reference named an entry beyond the lists read so far, or counted
+    // from their end: resolved once the whole file is read. vertex NONE: a reference that
+    // is only checked.
+    struct Deferred
+    {
+        std::uint32_t vertex = VertexTokenMap::NONE;
+        FaceReference written;
+        std::size_t line = 0;
+        // For the message, since the chunk's text is gone by then; "" for a canonical
+        // reference, whose text its numbers give back.
+        std::string text;
+    };
+    std::vector<Deferred> deferred;
+
+    // First material of each name, as findMaterial finds it, without a scan of all
+    // materials per "usemtl" line: a file may name thousands. Materials only grow while a
+    // file is read, so entries stay valid; materialsIndexed counts those already entered.
+    absl::flat_hash_map<std::string, int> materialByName;
+    std::size_t materialsIndexed = 0;
+    std::vector<FileIdentity> librariesRead;
+
+    std::vector<std::uint32_t> corners;  // of the face being merged, then its fan
+    bool anyTexCoord = false;  // some vertex has a texture coordinate, so every vertex gets one
+    std::size_t normalsMissing = 0;  // vertices awaiting a face normal (marked NaN)
+
+    bool stopped = false;  // a fault was met; the rest of the file only counts its lists
+    std::string stopMessage;
+};
