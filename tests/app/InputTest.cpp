@@ -146,6 +146,7 @@ TEST_F(Input, OtherKeysChangeNothing)
     EXPECT_EQ(cameraPosition, eye);
     EXPECT_EQ(cameraAngle, angle);
     EXPECT_EQ(drawMode, 0);
+    EXPECT_FALSE(fitModel);
 }
 
 // No window here, so no GL context: GL's dispatch sends the d key's state changes nowhere.
@@ -160,6 +161,17 @@ TEST_F(Input, DCyclesFillLinePointAndBack)
     EXPECT_EQ(drawMode, 0);
     // The mode is drawing state only: the camera does not move.
     EXPECT_EQ(cameraPosition, Vector3(0, 0, 10));
+}
+
+TEST_F(Input, FTurnsFittingOnAndOffWithoutMovingTheCamera)
+{
+    fitModel = false;
+    onKeyboard('f', 0, 0);
+    EXPECT_TRUE(fitModel);
+    onKeyboard('F', 0, 0);
+    EXPECT_FALSE(fitModel);
+    EXPECT_EQ(cameraPosition, Vector3(0, 0, 10));
+    EXPECT_EQ(drawMode, 0);
 }
 
 TEST_F(Input, EscapeEndsTheProcessWithStatusZero)
