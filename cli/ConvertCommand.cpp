@@ -159,14 +159,9 @@ int runConvert(const ConvertOptions& options, const NamedOptions& named)
         return EXIT_FILE_FAILED;
     }
     ObjModel model;
-    std::string message;
-    if (!readModel(options.inPath, model, message))
-    {
-        printError(message);
+    std::string warning;
+    if (!readModelReporting(options.inPath, model, warning))
         return EXIT_FILE_FAILED;
-    }
-    if (!message.empty())
-        printWarning(message);
 
     const std::optional<Matrix4> transform = process(model, options, named);
     if (!model.write(options.outPath.c_str(), options.texCoords, transform ? &*transform : nullptr))

@@ -32,18 +32,15 @@ struct EdgeCounts
 void writeMaterial(JsonWriter& json, const ObjMaterial& material)
 {
     json.beginObject();
-    json.key("name");
-    json.value(material.name);
-    json.key("texture");
-    json.value(material.textureName);
+    json.member("name", material.name);
+    json.member("texture", material.textureName);
     json.key("ambient");
     json.values(material.ambient, 4);
     json.key("diffuse");
     json.values(material.diffuse, 4);
     json.key("specular");
     json.values(material.specular, 4);
-    json.key("shininess");
-    json.value(material.shininess);
+    json.member("shininess", material.shininess);
     json.endObject();
 }
 
@@ -54,22 +51,14 @@ void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& opti
 {
     JsonWriter json(out);
     json.beginObject();
-    json.key("file");
-    json.value(options.path);
-    json.key("triangleCount");
-    json.value(model.indices.size() / 3);
-    json.key("indexCount");
-    json.value(model.indices.size());
-    json.key("groupCount");
-    json.value(model.groups.size());
-    json.key("materialCount");
-    json.value(model.materials.size());
-    json.key("vertexCount");
-    json.value(model.vertices.size() / 3);
-    json.key("normalCount");
-    json.value(model.normals.size() / 3);
-    json.key("texCoordCount");
-    json.value(model.texCoords.size() / 2);
+    json.member("file", options.path);
+    json.member("triangleCount", model.indices.size() / 3);
+    json.member("indexCount", model.indices.size());
+    json.member("groupCount", model.groups.size());
+    json.member("materialCount", model.materials.size());
+    json.member("vertexCount", model.vertices.size() / 3);
+    json.member("normalCount", model.normals.size() / 3);
+    json.member("texCoordCount", model.texCoords.size() / 2);
 
     const BoundingBox& box = model.boundingBox;
     const float minimum[3] = {box.minX, box.minY, box.minZ};
@@ -87,14 +76,10 @@ void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& opti
     for (const ObjGroup& group : model.groups)
     {
         json.beginObject();
-        json.key("name");
-        json.value(group.name);
-        json.key("material");
-        json.value(group.materialName);
-        json.key("indexCount");
-        json.value(group.indexCount);
-        json.key("indexOffset");
-        json.value(group.indexOffset);
+        json.member("name", group.name);
+        json.member("material", group.materialName);
+        json.member("indexCount", group.indexCount);
+        json.member("indexOffset", group.indexOffset);
         json.endObject();
     }
     json.endArray();
@@ -107,14 +92,10 @@ void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& opti
 
     json.key("edges");
     json.beginObject();
-    json.key("hardEdgeDegrees");
-    json.value(options.hardEdgeDegrees);
-    json.key("triangles");
-    json.value(counts.triangles);
-    json.key("edges");
-    json.value(counts.edges);
-    json.key("hardEdges");
-    json.value(counts.hardEdges);
+    json.member("hardEdgeDegrees", options.hardEdgeDegrees);
+    json.member("triangles", counts.triangles);
+    json.member("edges", counts.edges);
+    json.member("hardEdges", counts.hardEdges);
     json.endObject();
 
     json.key("warnings");
@@ -128,14 +109,9 @@ void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& opti
 int runInfo(const InfoOptions& options)
 {
     ObjModel model;
-    std::string message;
-    if (!readModel(options.path, model, message))
-    {
-        printError(message);
+    std::string warning;
+    if (!readModelReporting(options.path, model, warning))
         return EXIT_FILE_FAILED;
-    }
-    if (!message.empty())
-        printWarning(message);
 
     std::vector<Edge> edges;
     std::vector<Edge> hardEdges;
@@ -155,7 +131,7 @@ int runInfo(const InfoOptions& options)
     selectHardEdges(edges, hardEdges, options.hardEdgeDegrees, discard);
     counts.edges = edges.size();
     counts.hardEdges = hardEdges.size();
-    writeJson(std::cout, model, options, counts, message);
+    writeJson(std::cout, model, options, counts, warning);
     return finishOutput();
 }
 }  // namespace

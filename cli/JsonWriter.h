@@ -32,6 +32,11 @@ public:
     void value(std::size_t number);
     void value(int number);
     void values(const float* numbers, std::size_t count);  // as one array
+    template <typename T> void member(std::string_view name, const T& v)
+    {
+        key(name);
+        value(v);
+    }
 
     static void writeString(std::ostream& out, std::string_view text);
 

@@ -55,6 +55,19 @@ bool readModel(const std::string& path, ObjModel& model, std::string& message)
     return accepted;
 }
 
+bool readModelReporting(const std::string& path, ObjModel& model, std::string& warning)
+{
+    if (!readModel(path, model, warning))
+    {
+        printError(warning);
+        warning.clear();
+        return false;
+    }
+    if (!warning.empty())
+        printWarning(warning);
+    return true;
+}
+
 bool parseFiniteFloat(const std::string& text, float& value)
 {
     double number = 0;

@@ -48,6 +48,9 @@ int finishOutput();
 // reader's reason (with file and line where it has them). On success, message holds what
 // the reader noted without failing (a material library it could not open), or "".
 bool readModel(const std::string& path, ObjModel& model, std::string& message);
+// readModel for a command that goes on with the model: the reason of a failure goes to
+// standard error as an error, a note of a successful read as a warning (and into warning).
+bool readModelReporting(const std::string& path, ObjModel& model, std::string& warning);
 
 // The argument as a float, when it is a number that a float holds finitely.
 bool parseFiniteFloat(const std::string& text, float& value);
