@@ -7,10 +7,12 @@
 #include "math/Matrix4.h"
 #include "model/ObjModel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,28 +45,48 @@ struct NamedOptions
 };
 
 // The libraries that the OBJ file at path names, where the reader looks for them: in the
-// file's own folder, by the part of each "mtllib" name after its last separator.
+// file's own folder, by the part of each "mtllib" name after its last separator. The file
+// is read in large pieces and only the lines where "mtllib" stands are looked at, so that
+// this costs a fraction of reading the model.
 std::vector<std::string> librariesNamedBy(const std::string& path)
 {
+    constexpr std::string_view KEYWORD = "mtllib";
+    constexpr const char* BLANKS = " \t\r";
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
     std::vector<std::string> libraries;
     std::ifstream in(path, std::ios::binary);
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    const char* const BLANKS = " \t\r";
-    std::string line;
-    while (std::getline(in, line))
+    std::vector<char> piece(std::size_t{1} << 20);
+    std::string buffer;  // whole lines, then the start of the line the next piece ends
+    bool atEnd = !in.is_open();
+    while (!atEnd)
     {
-        const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, 6, "mtllib") != 0 ||
-            line.size() <= start + 6 || (line[start + 6] != ' ' && line[start + 6] != '\t'))
-            continue;
-        const std::size_t nameStart = line.find_first_not_of(BLANKS, start + 6);
-        if (nameStart == std::string::npos)
-            continue;
-        const std::string name =
-            line.substr(nameStart, line.find_last_not_of(BLANKS) + 1 - nameStart);
-        const std::size_t separator = name.find_last_of("/\\");
-        libraries.push_back(folder +
-                            (separator == std::string::npos ? name : name.substr(separator + 1)));
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        atEnd = !in;
+        buffer.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        // npos + 1 is 0: no line of the buffer is complete yet.
+        const std::size_t complete = atEnd ? buffer.size() : buffer.rfind('\n') + 1;
+        const std::string_view lines(buffer.data(), complete);
+        for (std::size_t at = lines.find(KEYWORD); at != std::string_view::npos;
+             at = lines.find(KEYWORD, at + KEYWORD.size()))
+        {
+            const std::size_t lineStart = lines.rfind('\n', at) + 1;
+            const std::size_t lineEnd = std::min(lines.find('\n', at), lines.size());
+            std::string_view name =
+                lines.substr(at + KEYWORD.size(), lineEnd - at - KEYWORD.size());
+            // The keyword begins the line (after blanks) and a blank follows it.
+            if (lines.find_first_not_of(" \t", lineStart) != at || name.empty() ||
+                (name[0] != ' ' && name[0] != '\t'))
+                continue;
+            const std::size_t first = name.find_first_not_of(BLANKS);
+            if (first == std::string_view::npos)
+                continue;
+            name = name.substr(first, name.find_last_not_of(BLANKS) + 1 - first);
+            const std::size_t separator = name.find_last_of("/\\");
+            if (separator != std::string_view::npos)
+                name.remove_prefix(separator + 1);
+            libraries.push_back(folder + std::string(name));
+        }
+        buffer.erase(0, complete);
     }
     return libraries;
 }

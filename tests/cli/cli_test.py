@@ -646,6 +646,17 @@ class Refusals(Folder):
         # OUT itself on one of the input's libraries.
         self.assertRefused("two.obj", "other.mtl", "The output file other.mtl would replace")
 
+    def test_finds_libraries_named_anywhere_in_a_big_file(self):
+        # The input is looked through in pieces of 1 MiB: the "mtllib" line falls across
+        # the first boundary in every way (after it, at its start, in the keyword, in the
+        # name, before it).
+        piece = 1 << 20
+        for offset in (12, 10, 7, 3, -20):
+            with self.subTest(offset=offset):
+                comment = "#" * (piece - len("mtllib oth") + offset - 1) + "\n"
+                self.write("far.obj", comment + "mtllib other.mtl\n" + CUBE)
+                self.assertRefused("far.obj", "other.obj", "would replace a material library")
+
     def test_the_same_names_in_another_folder_are_not_refused(self):
         status, _, err = run("convert", "cube.obj", "elsewhere/cube.obj", cwd=self.folder)
         # elsewhere/cube.mtl is a new file here (no link), so nothing of the input is at risk.
