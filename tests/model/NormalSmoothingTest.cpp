@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -106,6 +107,22 @@ private:
         return {values[3 * corner], values[3 * corner + 1], values[3 * corner + 2]};
     }
 };
+
+// The corners (through their vertices) at one position all carry the same normal.
+void expectOneNormalPerPosition(const CornerValues& corners)
+{
+    const std::size_t cornerCount = corners.positions.size() / 3;
+    for (std::size_t a = 0; a < cornerCount; ++a)
+    {
+        for (std::size_t b = a + 1; b < cornerCount; ++b)
+        {
+            if (corners.position(a) == corners.position(b))
+            {
+                EXPECT_EQ(corners.normal(a), corners.normal(b)) << "corners " << a << ", " << b;
+            }
+        }
+    }
+}
 
 // The per-corner work arrays exist only while an operation runs.
 void expectCornersReleased()
@@ -431,20 +448,13 @@ TEST(NormalSmoothing, ACylinderKeepsItsTextureSeam)
     EXPECT_EQ(vertexCount(model), 2u * (segments + 1));
     EXPECT_EQ(CornerValues(model).texCoords, asBuilt.texCoords);
     EXPECT_EQ(CornerValues(model).positions, asBuilt.positions);
-    // Smooth all round: at every position, every corner has the same normal, across the
-    // seam too, and it points away from the axis.
+    // Smooth all round, across the seam too, and pointing away from the axis.
     const CornerValues smoothed(model);
-    for (std::size_t a = 0; a < model.indices.size(); ++a)
+    expectOneNormalPerPosition(smoothed);
+    for (std::size_t k = 0; k < model.indices.size(); ++k)
     {
-        for (std::size_t b = 0; b < model.indices.size(); ++b)
-        {
-            if (smoothed.position(a) == smoothed.position(b))
-            {
-                EXPECT_EQ(smoothed.normal(a), smoothed.normal(b)) << a << " " << b;
-            }
-        }
-        const Vector3 p = smoothed.position(a);
-        EXPECT_GT(smoothed.normal(a).dot(Vector3(p.x, p.y, 0)), 0.99f);
+        const Vector3 p = smoothed.position(k);
+        EXPECT_GT(smoothed.normal(k).dot(Vector3(p.x, p.y, 0)), 0.99f);
     }
 
     // Without texture coordinates there is no seam: one vertex per position.
@@ -453,6 +463,44 @@ TEST(NormalSmoothing, ACylinderKeepsItsTextureSeam)
     plain.texCoords.clear();
     plain.smoothNormals(60.0f);
     EXPECT_EQ(vertexCount(plain), 2u * segments);
+}
+
+TEST(NormalSmoothing, AnExportedCubeKeepsItsTextureSeams)
+{
+    // The cube as a modelling tool exports it: 8 positions, 14 texture coordinates laid out
+    // as an unfolded box, flat "vn" per face. At 135 degrees every cube corner is smooth.
+    struct Case
+    {
+        float angleDegrees;
+        bool withTexCoords;
+        std::size_t vertices;
+    };
+    const Case cases[] = {
+        {135.0f, true, 14},  // one vertex per position and texture coordinate
+        {135.0f, false, 8},  // without coordinates, one per position
+        // Flat: the reference face's corners merge; the other faces' corners there fail the
+        // reference and keep a vertex each, even two of one face.
+        {45.0f, true, 33},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.angleDegrees << " degrees, texture coordinates " << c.withTexCoords);
+        ObjModel model;
+        ASSERT_TRUE(model.read((std::string(FIXTURE_DIR) + "/exported_cube.obj").c_str()));
+        ASSERT_EQ(vertexCount(model), 24u);  // one per face corner: "f p/t/n", flat normals
+        if (!c.withTexCoords)
+            model.texCoords.clear();
+        const CornerValues asRead(model);
+        model.smoothNormals(c.angleDegrees);
+        EXPECT_EQ(vertexCount(model), c.vertices);
+        const CornerValues smoothed(model);
+        EXPECT_EQ(smoothed.positions, asRead.positions);
+        EXPECT_EQ(smoothed.texCoords, asRead.texCoords);
+        if (c.angleDegrees < 90.0f)
+            continue;
+        expectOneNormalPerPosition(smoothed);  // smooth across the seams too
+    }
 }
 
 TEST(NormalSmoothing, TextureCoordinatesThatAgreeChangeNothing)
