@@ -9,15 +9,12 @@ Usage: camera_figure_e2e.py VIEWER SAMPLE_FOLDER
 
 import math
 import os
-import shutil
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import viewer_e2e  # noqa: E402
 from xvfb import VirtualDisplay  # noqa: E402
-
-SAMPLE = None
 
 # Pointer (350, 700) in the 1200 by 800 window: yaw 25, pitch 30 degrees; 60 presses of z:
 # roll 60. At this pose a figure turned by the view's rotations in the wrong order points
@@ -52,7 +49,7 @@ class CameraFigure(unittest.TestCase):
     def setUpClass(cls):
         cls.display = VirtualDisplay(1600, 1000).__enter__()
         viewer_e2e.DISPLAY = cls.display
-        cls.viewer = viewer_e2e.Viewer(SAMPLE)
+        cls.viewer = viewer_e2e.Viewer(viewer_e2e.SAMPLE)
 
     @classmethod
     def tearDownClass(cls):
@@ -107,18 +104,11 @@ class CameraFigure(unittest.TestCase):
 
 
 def main():
-    global SAMPLE
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    viewer_e2e.VIEWER = os.path.abspath(sys.argv[1])
-    SAMPLE = os.path.abspath(sys.argv[2])
-    for tool in ("Xvfb", "xdotool", "xwd"):
-        if shutil.which(tool) is None:
-            print("missing %s (tools/install-deps.sh test installs it)" % tool, file=sys.stderr)
-            return 1
-    program = unittest.main(argv=[sys.argv[0], "-v"], exit=False)
-    return 0 if program.result.wasSuccessful() else 1
+    # Sets the viewer and sample folder, checks for the X tools and runs this file's tests.
+    return viewer_e2e.main()
 
 
 if __name__ == "__main__":
