@@ -75,7 +75,6 @@ bool InputFile::nextChunk(std::string_view& chunk)
     if (consumed > 0)
     {
         std::memmove(buffer.data(), buffer.data() + consumed, carried);
-        bufferOffset += consumed;
         consumed = 0;
     }
     while (!atEnd)
@@ -83,45 +82,16 @@ bool InputFile::nextChunk(std::string_view& chunk)
         const std::size_t capacity = buffer.size() - PADDING;
         if (carried == capacity)
         {
-            // One unfinished line fills the buffer. Blanks that indent it mean nothing
-            // beyond the first (keywords are space-delimited); keep the last one, at its own
-            // offset. A line the caller will not use is dropped up to its line feed.
-            const char* const data = buffer.data();
-            std::size_t blanks = 0;
-            while (blanks < carried && data[blanks] == ' ')
-                ++blanks;
-            if (blanks == carried)
-            {
-                bufferOffset += carried - 1;
-                carried = 1;
-                continue;
-            }
-            if (lineFilter != nullptr && !lineFilter(std::string_view(data, carried)))
-            {
-                bufferOffset += carried;
-                carried = 0;
-                if (!skipToLineFeed())
-                    return false;
-                if (carried == 0)
-                    continue;  // the file ended inside the dropped line
-                // The buffer now starts at the dropped line's line feed: hand out the lines
-                // up to the last one read.
-                const std::size_t end =
-                    static_cast<std::size_t>(
-                        static_cast<const char*>(::memrchr(buffer.data(), '\n', carried)) -
-                        buffer.data()) +
-                    1;
-                chunk = std::string_view(buffer.data(), end);
-                consumed = end;
-                carried -= end;
-                return true;
-            }
-            buffer.resize(2 * capacity + PADDING);
+            if (!makeRoomInLine())
+                return false;
+            if (carried == capacity)
+                buffer.resize(2 * capacity + PADDING);
+            else if (handOutWholeLines(chunk))
+                return true;  // the dropped line's line feed and what came after it
+            continue;
         }
-        std::size_t room = buffer.size() - PADDING - carried;
-        if (limit - readOffset < room)
-            room = static_cast<std::size_t>(limit - readOffset);
-        const long got = room == 0 ? 0 : readSome(descriptor, buffer.data() + carried, room);
+        const long got =
+            readSome(descriptor, buffer.data() + carried, buffer.size() - PADDING - carried);
         if (got < 0)
             return false;
         if (got == 0)
@@ -129,21 +99,9 @@ bool InputFile::nextChunk(std::string_view& chunk)
             atEnd = true;
             break;
         }
-        readOffset += static_cast<std::uint64_t>(got);
-        const std::size_t filled = carried + static_cast<std::size_t>(got);
-        const void* lastLineFeed =
-            ::memrchr(buffer.data() + carried, '\n', static_cast<std::size_t>(got));
-        if (lastLineFeed == nullptr)
-        {
-            carried = filled;
-            continue;
-        }
-        const std::size_t end =
-            static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer.data()) + 1;
-        chunk = std::string_view(buffer.data(), end);
-        consumed = end;
-        carried = filled - end;
-        return true;
+        carried += static_cast<std::size_t>(got);
+        if (handOutWholeLines(chunk, static_cast<std::size_t>(got)))
+            return true;
     }
     // The file's last line, without a line feed.
     chunk = std::string_view(buffer.data(), carried);
@@ -164,8 +122,60 @@ bool InputFile::nextChunk(std::vector<char>& into, std::string_view& chunk)
         into.resize(buffer.size());
     std::memcpy(into.data(), buffer.data() + consumed, carried);
     buffer.swap(into);
-    bufferOffset += consumed;
     consumed = 0;
+    return true;
+}
+
+bool InputFile::handOutWholeLines(std::string_view& chunk, std::size_t searched)
+{
+    // Only the last `searched` bytes can hold a line feed not looked at yet.
+    const std::size_t from = carried - std::min(searched, carried);
+    const void* lastLineFeed = ::memrchr(buffer.data() + from, '\n', carried - from);
+    if (lastLineFeed == nullptr)
+        return false;
+    const std::size_t end =
+        static_cast<std::size_t>(static_cast<const char*>(lastLineFeed) - buffer.data()) + 1;
+    chunk = std::string_view(buffer.data(), end);
+    consumed = end;
+    carried -= end;
+    return true;
+}
+
+bool InputFile::makeRoomInLine()
+{
+    // One unfinished line fills the buffer. Blanks that indent it mean nothing beyond the
+    // first (keywords are space-delimited): one is kept. A line the caller will not use is
+    // dropped up to its line feed; in one whose blank runs mean nothing, they are cut.
+    char* const data = buffer.data();
+    std::size_t blanks = 0;
+    while (blanks < carried && data[blanks] == ' ')
+        ++blanks;
+    if (blanks == carried)
+    {
+        carried = 1;
+        return true;
+    }
+    const LineUse use =
+        lineFilter != nullptr ? lineFilter(std::string_view(data, carried)) : LineUse::Used;
+    if (use == LineUse::Unused)
+    {
+        carried = 0;
+        return skipToLineFeed();
+    }
+    if (use == LineUse::BlankRunsMeaningless)
+    {
+        std::size_t repeated = 0;
+        for (std::size_t i = 1; i < carried; ++i)
+            repeated += data[i] == ' ' && data[i - 1] == ' ';
+        // Worth it only when it frees a good part of the buffer; else the buffer grows.
+        if (repeated < carried / 4)
+            return true;
+        std::size_t kept = 1;
+        for (std::size_t i = 1; i < carried; ++i)
+            if (data[i] != ' ' || data[kept - 1] != ' ')
+                data[kept++] = data[i];
+        carried = kept;
+    }
     return true;
 }
 
@@ -175,10 +185,7 @@ bool InputFile::skipToLineFeed()
     // it stay, so that the caller sees an empty line where the dropped one was.
     for (;;)
     {
-        std::size_t room = buffer.size() - PADDING;
-        if (limit - readOffset < room)
-            room = static_cast<std::size_t>(limit - readOffset);
-        const long got = room == 0 ? 0 : readSome(descriptor, buffer.data(), room);
+        const long got = readSome(descriptor, buffer.data(), buffer.size() - PADDING);
         if (got < 0)
             return false;
         if (got == 0)
@@ -186,38 +193,25 @@ bool InputFile::skipToLineFeed()
             atEnd = true;
             return true;
         }
-        readOffset += static_cast<std::uint64_t>(got);
         const char* const lineFeed = static_cast<const char*>(
             std::memchr(buffer.data(), '\n', static_cast<std::size_t>(got)));
         if (lineFeed == nullptr)
-        {
-            bufferOffset += static_cast<std::uint64_t>(got);
             continue;
-        }
         const std::size_t dropped = static_cast<std::size_t>(lineFeed - buffer.data());
         carried = static_cast<std::size_t>(got) - dropped;
         std::memmove(buffer.data(), lineFeed, carried);
-        bufferOffset += dropped;
         return true;
     }
 }
 
 bool InputFile::rewind()
 {
-    return seekRange(contentStart, UINT64_MAX);
-}
-
-bool InputFile::seekRange(std::uint64_t begin, std::uint64_t end)
-{
-    if (descriptor < 0 || begin > static_cast<std::uint64_t>(INT64_MAX) ||
-        ::lseek(descriptor, static_cast<off_t>(begin), SEEK_SET) != static_cast<off_t>(begin))
+    if (descriptor < 0 || ::lseek(descriptor, static_cast<off_t>(contentStart), SEEK_SET) !=
+                              static_cast<off_t>(contentStart))
         return false;
     carried = 0;
     consumed = 0;
     atEnd = false;
-    bufferOffset = begin;
-    readOffset = begin;
-    limit = end < begin ? begin : end;
     return true;
 }
 

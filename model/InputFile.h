@@ -34,8 +34,15 @@ public:
     FileIdentity identity() const { return fileIdentity; }
 
     // Tells, from the first bytes of a line (at least a full buffer of them, not all
-    // spaces), whether the caller may need the rest of it.
-    using LineFilter = bool (*)(std::string_view lineStart);
+    // spaces), whether the caller may need the rest of it, and whether a run of spaces in
+    // it means what one space means.
+    enum class LineUse
+    {
+        Unused,
+        Used,
+        BlankRunsMeaningless,
+    };
+    using LineFilter = LineUse (*)(std::string_view lineStart);
     void setLineFilter(LineFilter filter) { lineFilter = filter; }
     // Bytes read per chunk (at least 16), before the first call of nextChunk; 1 MiB
     // unless set. Small sizes only serve tests of the chunks' boundaries.
@@ -44,10 +51,10 @@ public:
     // The next run of whole lines (each ending in "\n", except the file's last line when
     // it has none); an empty view at the end of the file. False on a read error. A line
     // longer than the buffer grows the buffer, unless the line filter says it is unused:
-    // then its bytes are dropped and it reads as an empty line. A run of spaces that fills
-    // the buffer at the start of a line reads as one space. Either way the chunk's bytes
-    // stay the file's bytes at chunkOffset() on. The view lives until the next call, and
-    // at least PADDING readable bytes follow its end, for readers that load words.
+    // then its bytes are dropped and it reads as an empty line. Where runs of spaces mean
+    // nothing (at the start of any line, and wherever the filter says so), they are cut to
+    // one space before the buffer grows. The view lives until the next call, and at least
+    // PADDING readable bytes follow its end, for readers that load words.
     bool nextChunk(std::string_view& chunk);
     // nextChunk, handing over the storage that holds the chunk: into receives it, and
     // reading goes on in into's old storage, so that the chunk outlives the next call
@@ -55,10 +62,6 @@ public:
     // to be reused.
     bool nextChunk(std::vector<char>& into, std::string_view& chunk);
     bool rewind();  // back to the start (after a byte-order mark), for another pass
-    // Reads only the bytes from begin to end from now on (they should begin a line).
-    bool seekRange(std::uint64_t begin, std::uint64_t end);
-    // File offset of the first byte of the chunk nextChunk handed out last.
-    std::uint64_t chunkOffset() const { return bufferOffset; }
 
     // The whole file, without a byte-order mark; false on a read error.
     bool readAll(std::string& content);
@@ -68,6 +71,13 @@ public:
 private:
     std::size_t chunkSize = std::size_t(1) << 20;
 
+    // Hands out the lines up to the last line feed of the buffer's carried bytes, looking
+    // at the last `searched` of them only; false when there is none.
+    bool handOutWholeLines(std::string_view& chunk, std::size_t searched = SIZE_MAX);
+    // With one unfinished line filling the buffer: shortens it where that changes nothing
+    // for the caller (or drops it whole, its line feed then at the buffer's start); the
+    // buffer stays full when nothing can go. False on a read error.
+    bool makeRoomInLine();
     // Drops the bytes up to the next line feed from the file; false on a read error.
     bool skipToLineFeed();
 
@@ -78,9 +88,6 @@ private:
     std::size_t carried = 0;   // bytes of an unfinished line at the start of buffer
     std::size_t consumed = 0;  // bytes handed out from the start of buffer by the last call
     bool atEnd = false;
-    std::uint64_t bufferOffset = 0;    // file offset of buffer[0]
-    std::uint64_t readOffset = 0;      // file offset of the next byte read()
-    std::uint64_t limit = UINT64_MAX;  // reads stop here
-    std::uint64_t contentStart = 0;    // 3 after a byte-order mark, else 0
-    LineFilter lineFilter = nullptr;   // none: every line may be needed
+    std::uint64_t contentStart = 0;   // 3 after a byte-order mark, else 0
+    LineFilter lineFilter = nullptr;  // none: every line may be needed
 };

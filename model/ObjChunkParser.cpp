@@ -29,23 +29,36 @@ LineKind classifyLine(std::string_view line)
     }
 }
 
-bool isLineUsed(std::string_view lineStart)
+InputFile::LineUse isLineUsed(std::string_view lineStart)
 {
+    using LineUse = InputFile::LineUse;
     switch (classifyLine(lineStart))
     {
     case LineKind::Ignored:
-        return false;
+        return LineUse::Unused;
     case LineKind::Element:
         break;
     default:
-        return true;
+        return LineUse::BlankRunsMeaningless;
     }
     const std::size_t first = lineStart.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return LineUse::Used;  // blanks so far: the keyword is still to come
     const std::size_t keywordEnd = lineStart.find(' ', first);
-    if (first == std::string_view::npos || keywordEnd == std::string_view::npos)
-        return false;  // a keyword longer than the buffer is none of the four
     const std::string_view keyword = lineStart.substr(first, keywordEnd - first);
-    return keyword == "f" || keyword == "g" || keyword == "usemtl" || keyword == "mtllib";
+    if (keywordEnd == std::string_view::npos)
+    {
+        // The keyword runs to the end of what was read: it may still become one of the
+        // four only while it is a beginning of one.
+        for (const std::string_view known : {"f", "g", "usemtl", "mtllib"})
+            if (known.substr(0, keyword.size()) == keyword)
+                return LineUse::Used;
+        return LineUse::Unused;
+    }
+    if (keyword == "mtllib")
+        return LineUse::Used;
+    return keyword == "f" || keyword == "g" || keyword == "usemtl" ? LineUse::BlankRunsMeaningless
+                                                                   : LineUse::Unused;
 }
 
 void normalizeFileNormal(float* xyz)

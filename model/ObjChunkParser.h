@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/FaceReferences.h"
+#include "model/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,9 @@ LineKind classifyLine(std::string_view line);
 
 // Whether a line that begins so may be needed (InputFile's line filter): lines of the three
 // lists are, and element lines whose keyword the reader acts on; everything else
-// (comments, unknown keywords, text that is no OBJ at all) may be skipped unread.
-bool isLineUsed(std::string_view lineStart);
+// (comments, unknown keywords, text that is no OBJ at all) may be skipped unread. Runs of
+// spaces mean one space in all of them but "mtllib", whose name is the rest of the line.
+InputFile::LineUse isLineUsed(std::string_view lineStart);
 
 // An element line the merge acts on.
 struct ChunkElement

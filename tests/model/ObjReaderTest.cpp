@@ -753,6 +753,12 @@ TEST(ObjReader, LongUnusedLinesAreSkippedAndLinesKeepTheirNumbers)
         {"blanks before a face", std::string(size, ' ') + "f 1 3 2", 2},
         {"blanks before a position", std::string(size, ' ') + "v 9 9 9", 1},  // indented: no "v"
         {"a long group name", "g " + std::string(size, 'n'), 1},
+        // Runs of blanks inside the lines read mean one blank, and are cut before they fill
+        // memory; an "mtllib" line is held whole, its name being the rest of the line.
+        {"blanks inside a face", "f 1" + std::string(size, ' ') + "3 2", 2},
+        {"blanks inside a position", "v 5" + std::string(size, ' ') + "5 5", 1},
+        {"blanks inside a group line", "g" + std::string(size, ' ') + "name", 1},
+        {"blanks inside a library line", "mtllib" + std::string(size, ' ') + "none.mtl", 1},
     };
     for (const Case& c : cases)
     {
@@ -762,6 +768,7 @@ TEST(ObjReader, LongUnusedLinesAreSkippedAndLinesKeepTheirNumbers)
         EXPECT_EQ(r.model.indices.size() / 3, c.triangles + 1);
         EXPECT_EQ(r.model.vertices.size(), 9u);
         expectConsistent(r.model);
+        expectSameReadWhateverTheSplit(r.folder.path() + "model.obj", {4093u, 65536u});
         EXPECT_FALSE(r.read(c.line + "\n" + triangle + "f 1 2 9\n", "bad.obj"));
         EXPECT_EQ(r.model.errorMessage, "Face index out of range in bad.obj line 6: 9");
         // Without a line feed after it, the long line ends the file.
@@ -908,6 +915,27 @@ TEST(ObjReader, OneThreadOrManyGiveTheSameModel)
     }
     for (const char* fixture : {"exported_cube.obj", "exported_polygons.obj"})
         expectSameReadWhateverTheSplit(std::string(FIXTURE_DIR) + "/" + fixture);
+
+    // Runs of blanks of every length before and inside the lines read, so that small
+    // chunks end at every place in them, at a keyword's first letters too; one kind of line
+    // per file, since a line that grows the buffer would keep the others from filling it.
+    const char* const kinds[] = {"{}f{} 1 {}3 2",    "f{} 1 2 {}4", "{}g{} part",
+                                 "{}usemtl{} red",   "v{} 1 2 3",   "{}vn 0 0 1",
+                                 "mtllib{} lib.mtl", "{}#{}",       "{}x{}"};
+    for (const char* kind : kinds)
+    {
+        std::string text = "mtllib lib.mtl\n" + std::string(SQUARE) + "f 1 2 3\n";
+        for (std::size_t k = 0; k < 40; ++k)
+        {
+            std::string line = kind;
+            for (std::size_t at = line.find("{}"); at != std::string::npos; at = line.find("{}"))
+                line.replace(at, 2, std::string(k, ' '));
+            text += line + "\n";
+        }
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(r.read(text));
+        expectSameReadWhateverTheSplit(r.folder.path() + "model.obj");
+    }
 }
 
 // A rejected file gives the same first fault and line whatever the split: a reference that

@@ -126,15 +126,17 @@ inline void expectIdentical(const ObjModel& a, const ObjModel& b)
 
 // Reads path on one thread in whole chunks, then on several threads in chunks so small that
 // they end at nearly every line (inside lines, inside a rejected one), and expects the same
-// result, model and message, every time.
-inline void expectSameReadWhateverTheSplit(const std::string& path)
+// result, model and message, every time. Big files take bigger chunks, for time's sake.
+inline void expectSameReadWhateverTheSplit(const std::string& path,
+                                           std::initializer_list<std::size_t> chunkSizes = {
+                                               16u, 17u, 61u, 1000u, 65536u})
 {
     ObjModel single;
     ObjReadOptions one;
     one.threads = 1;
     const bool read = single.read(path.c_str(), one);
     for (unsigned threads : {1u, 2u, 3u, 8u})
-        for (std::size_t chunkBytes : {16u, 17u, 61u, 1000u, 65536u})
+        for (std::size_t chunkBytes : chunkSizes)
         {
             SCOPED_TRACE(path + ": " + std::to_string(threads) + " threads, chunks of " +
                          std::to_string(chunkBytes));
