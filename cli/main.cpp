@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     tool.set_version_flag("--version", std::string("objmodel ") + OBJMODEL_VERSION);
     tool.require_subcommand(1);
     tool.failure_message([](const CLI::App*, const CLI::Error& error) {
-        return "objmodel: " + std::string(error.what()) +
+        return "objmodel: " + printable(error.what()) +
                "\nRun 'objmodel --help' or 'objmodel COMMAND --help' for more information.\n";
     });
 

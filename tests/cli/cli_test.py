@@ -267,6 +267,12 @@ class CommandLine(Folder):
                 self.assertIn("--help", stderr)
                 self.assertFalse(os.path.exists(out))
 
+    def test_control_characters_in_arguments_do_not_reach_the_terminal(self):
+        status, _, err = run("info", "--angle", "\x1b[2J")
+        self.assertEqual(status, 2)
+        self.assertNotIn("\x1b", err)
+        self.assertIn("\\x1b[2J", err)
+
     def test_negative_numbers_are_values_not_options(self):
         model = self.write("in.obj", TRIANGLE)
         status, _, err = run("convert", model, self.path("out.obj"), "--translate", "-1", "-2",
