@@ -46,10 +46,14 @@ void drawModel()
     // The stride only after the getter: on the first frame the getter builds the array and
     // sets interleavedStride, which reads 0 until then.
     const float* const vertices = model.getInterleavedVertices();
+    // No array (no complete vertex, or no memory to build one): the indices would be drawn
+    // from address 0, so the frame goes on without the model; a later frame tries again.
+    if (vertices == nullptr)
+        return;
     const GLsizei stride = model.interleavedStride;
     // A stride of 0 means positions only: there is no normal three floats in, so the normal
     // array stays off rather than read past the end of the positions.
-    const bool hasNormals = stride != 0 && vertices != nullptr;
+    const bool hasNormals = stride != 0;
     if (hasNormals)
         glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);

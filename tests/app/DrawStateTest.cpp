@@ -188,6 +188,20 @@ TEST_F(DrawState, ModelLeavesYellowHalfAlphaAndRestoresCullingAndArrays)
     EXPECT_EQ(colour[3], 0.5f);
 }
 
+TEST_F(DrawState, ModelWithoutADrawArrayIsLeftOutOfTheFrame)
+{
+    // Groups and indices but no vertex to build an array from, as after a failed allocation.
+    model.clear();
+    model.indices = {0, 1, 2};
+    model.groups = {ObjGroup{"g", "", 0, 3}};
+    ASSERT_EQ(model.getInterleavedVertices(), nullptr);
+    GlState before = readState();
+    drawModel();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    expectUnchanged(readState(), before);
+    ASSERT_TRUE(model.read(SAMPLE_DIR "/camera.obj"));
+}
+
 TEST_F(DrawState, HardEdgesEndInFillModeWithTheDepthTestOn)
 {
     for (int mode : {1, 2})
