@@ -25,6 +25,7 @@ namespace
 {
 
 constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t(1) << 20;
+constexpr std::size_t PARALLEL_CHUNK_BYTES = std::size_t(1) << 18;
 // The default's cap: beyond about four parsing threads the merge on the calling thread is
 // the bottleneck, and every thread holds a chunk and its parse in memory.
 constexpr unsigned MAX_THREADS = 8;
@@ -122,10 +123,15 @@ bool ObjFileReader::run(InputFile& file)
 {
     model.librariesRead = &librariesRead;
     file.setLineFilter(isLineUsed);
-    if (options.chunkBytes != 0)
-        file.setChunkSize(options.chunkBytes);
     fileBytes = file.size();
     const unsigned threads = threadCount(options, fileBytes);
+    // Every thread holds a chunk and its parse (about ten times the chunk's bytes), so
+    // several threads take smaller chunks.
+    std::size_t chunkBytes = options.chunkBytes;
+    if (chunkBytes == 0 && threads > 1)
+        chunkBytes = PARALLEL_CHUNK_BYTES;
+    if (chunkBytes != 0)
+        file.setChunkSize(chunkBytes);
 
     bool ok = parseAndMerge(file, threads);
     if (!ok)
