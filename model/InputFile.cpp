@@ -84,10 +84,12 @@ bool InputFile::nextChunk(std::string_view& chunk)
         {
             if (!makeRoomInLine())
                 return false;
+            // After a dropped line the buffer starts at its line feed, and may be full of
+            // whole lines read after it.
+            if (handOutWholeLines(chunk))
+                return true;
             if (carried == capacity)
                 buffer.resize(2 * capacity + PADDING);
-            else if (handOutWholeLines(chunk))
-                return true;  // the dropped line's line feed and what came after it
             continue;
         }
         const long got =

@@ -919,9 +919,11 @@ TEST(ObjReader, OneThreadOrManyGiveTheSameModel)
     // Runs of blanks of every length before and inside the lines read, so that small
     // chunks end at every place in them, at a keyword's first letters too; one kind of line
     // per file, since a line that grows the buffer would keep the others from filling it.
-    const char* const kinds[] = {"{}f{} 1 {}3 2",    "f{} 1 2 {}4", "{}g{} part",
-                                 "{}usemtl{} red",   "v{} 1 2 3",   "{}vn 0 0 1",
-                                 "mtllib{} lib.mtl", "{}#{}",       "{}x{}"};
+    const char* const kinds[] = {"{}f{} 1 {}3 2", "f{} 1 2 {}4", "{}g{} part", "{}usemtl{} red",
+                                 "v{} 1 2 3", "{}vn 0 0 1", "mtllib{} lib.mtl", "{}#{}", "{}x{}",
+                                 // A dropped line whose line feed starts the next read: the
+                                 // lines read with it stay.
+                                 "#{}\nf 1 2 4", "x{}\nf 1 3 2"};
     for (const char* kind : kinds)
     {
         std::string text = "mtllib lib.mtl\n" + std::string(SQUARE) + "f 1 2 3\n";
