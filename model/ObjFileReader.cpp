@@ -18,6 +18,9 @@
 
 static_assert(sizeof(Vector3) == 3 * sizeof(float) && alignof(Vector3) == alignof(float),
               "a Vector3 is three consecutive floats");
+static_assert(sizeof(FaceReference) == 3 * sizeof(float) &&
+                  sizeof(std::uint64_t) <= 3 * sizeof(float),
+              "a deferred vertex's numbers and line fit its position and normal slots");
 // Numbers are read a word at a time from the file's chunks.
 static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for word reads");
 
@@ -436,10 +439,13 @@ void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement
     {
         const ParsedReference& reference = chunk.references[element.first + k];
         ResolvedReference resolved;
-        if (!resolvedSoFar(reference.written, sizes, resolved))
-            deferred.push_back(
-                Deferred{VertexTokenMap::NONE, reference.written, line,
-                         reference.canonical ? std::string() : std::string(reference.text)});
+        if (resolvedSoFar(reference.written, sizes, resolved))
+            continue;
+        deferredDetails.push_back(
+            DeferredDetail{reference.written, line,
+                           reference.canonical ? std::string() : std::string(reference.text)});
+        deferred.push_back(
+            Deferred{VertexTokenMap::NONE, static_cast<std::uint32_t>(deferredDetails.size())});
     }
 }
 
@@ -454,12 +460,20 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
     std::vector<float>& normals = model.normals;
     if (!resolvedSoFar(written, sizes, resolved))
     {
-        // Filled once the whole file's lists are known.
-        deferred.push_back(
-            Deferred{vertex, written, line,
-                     reference.canonical ? std::string() : std::string(reference.text)});
+        // Filled once the whole file's lists are known; the slots keep what resolving
+        // needs until then.
+        std::uint32_t detail = 0;
+        if (!reference.canonical)
+        {
+            deferredDetails.push_back(DeferredDetail{written, line, std::string(reference.text)});
+            detail = static_cast<std::uint32_t>(deferredDetails.size());
+        }
+        deferred.push_back(Deferred{vertex, detail});
         vertices.insert(vertices.end(), 3, 0.0f);
         normals.insert(normals.end(), 3, 0.0f);
+        std::memcpy(&vertices[3 * std::size_t(vertex)], &written, sizeof written);
+        const std::uint64_t line64 = line;
+        std::memcpy(&normals[3 * std::size_t(vertex)], &line64, sizeof line64);
         appendTexCoord(written, nullptr);
         return vertex;
     }
@@ -544,12 +558,27 @@ bool ObjFileReader::resolveDeferred()
     // comes before any fault that stopped the merge.
     for (const Deferred& entry : deferred)
     {
-        ResolvedReference resolved;
-        if (!resolveReference(entry.written, counted, resolved))
+        const DeferredDetail* detail =
+            entry.detail != 0 ? &deferredDetails[entry.detail - 1] : nullptr;
+        FaceReference written;
+        std::uint64_t line = 0;
+        if (entry.vertex != VertexTokenMap::NONE)
         {
-            model.errorMessage =
-                readError("Face index out of range", entry.line,
-                          entry.text.empty() ? canonicalText(entry.written) : entry.text);
+            std::memcpy(static_cast<void*>(&written),
+                        &model.vertices[3 * std::size_t(entry.vertex)], sizeof written);
+            std::memcpy(&line, &model.normals[3 * std::size_t(entry.vertex)], sizeof line);
+        }
+        else
+        {
+            written = detail->written;
+            line = detail->line;
+        }
+        ResolvedReference resolved;
+        if (!resolveReference(written, counted, resolved))
+        {
+            model.errorMessage = readError(
+                "Face index out of range", static_cast<std::size_t>(line),
+                detail != nullptr && !detail->text.empty() ? detail->text : canonicalText(written));
             return false;
         }
         if (stopped || entry.vertex == VertexTokenMap::NONE)
@@ -559,7 +588,7 @@ bool ObjFileReader::resolveDeferred()
                     3 * sizeof(float));
         float* normal = &model.normals[3 * vertex];
         const float* fileNormal =
-            entry.written.normal != 0 ? &fileNormals[3 * std::size_t(resolved.normal)] : nullptr;
+            written.normal != 0 ? &fileNormals[3 * std::size_t(resolved.normal)] : nullptr;
         if (fileNormal != nullptr && isFinite(fileNormal))
         {
             std::memcpy(normal, fileNormal, 3 * sizeof(float));
@@ -569,7 +598,7 @@ bool ObjFileReader::resolveDeferred()
             normal[0] = normal[1] = normal[2] = NAN;
             ++normalsMissing;
         }
-        if (entry.written.texCoord != 0)
+        if (written.texCoord != 0)
             std::memcpy(&model.texCoords[2 * vertex],
                         &fileTexCoords[2 * std::size_t(resolved.texCoord)], 2 * sizeof(float));
     }
@@ -658,6 +687,7 @@ void ObjFileReader::releaseWorkState()
     std::vector<float>().swap(fileTexCoords);
     vertexTokenMap.clear();
     std::vector<Deferred>().swap(deferred);
+    std::vector<DeferredDetail>().swap(deferredDetails);
     absl::flat_hash_map<std::string, int>().swap(materialByName);
     materialsIndexed = 0;
     std::vector<std::uint32_t>().swap(corners);

@@ -75,18 +75,24 @@ private:
     ListSizes counted;                 // list lines so far, also after a fault
 
     // A vertex whose reference named an entry beyond the lists read so far, or counted
-    // from their end: resolved once the whole file is read. vertex NONE: a reference that
-    // is only checked.
+    // from their end: resolved once the whole file is read. Meanwhile its written numbers
+    // wait in its own position slot and its line number in its normal slot, so that a file
+    // of references counted from the end costs 8 bytes more per vertex, not 50.
     struct Deferred
     {
-        std::uint32_t vertex = VertexTokenMap::NONE;
+        std::uint32_t vertex = VertexTokenMap::NONE;  // NONE: a reference only checked
+        std::uint32_t detail = 0;  // 1 + its entry in deferredDetails, or 0 for none
+    };
+    // What the slots cannot hold: the text of a reference not spelled canonically (a
+    // canonical one's numbers give it back), and all of a reference only checked.
+    struct DeferredDetail
+    {
         FaceReference written;
         std::size_t line = 0;
-        // For the message, since the chunk's text is gone by then; "" for a canonical
-        // reference, whose text its numbers give back.
         std::string text;
     };
     std::vector<Deferred> deferred;
+    std::vector<DeferredDetail> deferredDetails;
 
     // First material of each name, as findMaterial finds it, without a scan of all
     // materials per "usemtl" line: a file may name thousands. Materials only grow while a

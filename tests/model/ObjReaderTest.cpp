@@ -964,6 +964,8 @@ TEST(ObjReader, OneThreadOrManyGiveTheSameFirstFault)
         {cut + "f 1 2 1/2/3/4\n" + rest, "Invalid face reference in bad.obj" + atLine + "1/2/3/4"},
         {cut + "f 1 2 999999\n" + rest, "Face index out of range in bad.obj" + atLine + "999999"},
         {cut + "f -999999 1 2\n" + rest, "Face index out of range in bad.obj" + atLine + "-999999"},
+        {cut + "f 1 2 0999999/1\n" + rest,
+         "Face index out of range in bad.obj" + atLine + "0999999/1"},  // its text is kept
         {cut + "f 1 2 0\n" + rest, "Face index out of range in bad.obj" + atLine + "0"},
         {cut + "f 1 999999\nf 1 2 1/2/3/4\n" + rest,
          "Face index out of range in bad.obj" + atLine + "999999"},  // a short face is checked
