@@ -77,10 +77,11 @@ public:
     ObjModel(const ObjModel&) = delete;
     ObjModel& operator=(const ObjModel&) = delete;
 
-    // --- Reading (ObjReader.cpp, MtlReader.cpp) ---------------------------------------
-    // Loads an OBJ file and the MTL libraries it names (looked for beside it). False when
-    // fileName is null, the file cannot be opened or it is rejected as malformed; the
-    // geometry, groups and materials then stay as they were.
+    // --- Reading (ObjReader.cpp, ObjFileReader.cpp, MtlReader.cpp) -------------------
+    // Loads an OBJ file and the MTL libraries it names (looked for beside it; each library
+    // file once per read). False when fileName is null, the file cannot be opened or it is
+    // rejected as malformed; the geometry, groups and materials then stay as they were.
+    // The threads it parses on, if any, are all joined before it returns.
     bool read(const char* fileName);
     bool read(const char* fileName, const ObjReadOptions& options);
     // Appends the materials of one library, looked for in `directory`. False when it
