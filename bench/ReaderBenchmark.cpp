@@ -5,13 +5,13 @@
 // (default: a folder in the build tree) and reused by later runs. On a shared machine,
 // compare ratios within one run rather than times across runs.
 #include "bench/ModelGenerator.h"
+#include "bench/ReadLoop.h"
 #include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,19 +23,11 @@ void readWithObjModel(benchmark::State& state, const std::string& path, unsigned
 {
     ObjReadOptions options;
     options.threads = threads;
-    for (auto _ : state)
-    {
-        ObjModel model;
-        if (!model.read(path.c_str(), options))
-        {
-            state.SkipWithError(model.errorMessage.c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(model.indices.data());
-        state.counters["triangles"] = static_cast<double>(model.indices.size() / 3);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    std::size_t triangles = 0;
+    if (!readEveryIteration(state, path, options, &triangles))
+        return;
+    state.counters["triangles"] = static_cast<double>(triangles);
+    setBytesPerIteration(state, path);
 }
 
 void readWithTinyObjLoader(benchmark::State& state, const std::string& path)
@@ -50,8 +42,7 @@ void readWithTinyObjLoader(benchmark::State& state, const std::string& path)
         }
         state.counters["triangles"] = static_cast<double>(load.triangleCount);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    setBytesPerIteration(state, path);
 }
 
 // Registered at start-up rather than with BENCHMARK, since the inputs are files; each is

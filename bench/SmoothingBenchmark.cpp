@@ -5,12 +5,12 @@
 // texture coordinates), and that scan split so that every corner has a vertex of its own,
 // as faces that spell every reference differently give it and as welding finds it.
 #include "bench/ModelGenerator.h"
+#include "bench/ReadLoop.h"
 #include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,17 +104,7 @@ void runOnCopies(benchmark::State& state, Input input, Operation operation)
 
 void BM_Read(benchmark::State& state)
 {
-    const std::string path = modelPath(static_cast<Input>(state.range(0)));
-    for (auto _ : state)
-    {
-        ObjModel model;
-        if (!model.read(path.c_str()))
-        {
-            state.SkipWithError(model.errorMessage.c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(model.indices.data());
-    }
+    readEveryIteration(state, modelPath(static_cast<Input>(state.range(0))));
 }
 
 void BM_SmoothNormals(benchmark::State& state)

@@ -4,6 +4,7 @@
 // coordinates and with a transform. The written files go to a folder beside the generated
 // models (OBJ_BENCH_DIR, default a folder in the build tree) and are replaced by each run.
 #include "bench/ModelGenerator.h"
+#include "bench/ReadLoop.h"
 #include "bench/TinyObjPeer.h"
 #include "model/ObjModel.h"
 
@@ -39,18 +40,8 @@ const ObjModel* loadedModel()
 void BM_Read(benchmark::State& state)
 {
     const std::string path = modelPath();
-    for (auto _ : state)
-    {
-        ObjModel model;
-        if (!model.read(path.c_str()))
-        {
-            state.SkipWithError(model.errorMessage.c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(model.indices.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    if (readEveryIteration(state, path))
+        setBytesPerIteration(state, path);
 }
 
 void writeModel(benchmark::State& state, bool withTexCoords, const Matrix4* transform)
@@ -74,8 +65,7 @@ void writeModel(benchmark::State& state, bool withTexCoords, const Matrix4* tran
             return;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    setBytesPerIteration(state, path);
 }
 
 void BM_Write(benchmark::State& state)
