@@ -1,4 +1,4 @@
-# cmake --install: the math and model headers and static libraries, the CMake package
+# cmake --install: the public headers and the static libraries, the CMake package
 # (find_package(ObjModel CONFIG), targets ObjModel::model and ObjModel::math), objmodel.pc,
 # and the objmodel tool when it is built. Headers go below include/objmodel, so that the
 # folder names math/ and model/ cannot collide with another package's, and are included as
@@ -7,7 +7,13 @@ include(CMakePackageConfigHelpers)
 
 set(OBJMODEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ObjModel)
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/math ${PROJECT_SOURCE_DIR}/model
+# Only the public headers: model/ObjModel.h, and math/, which is all interface (ObjModel.h
+# includes Matrix4.h, Vector2.h and Vector3.h, and Matrix4.h the rest of the matrices; Line.h
+# and Plane.h are ObjModel::math's own). The other headers in model/ belong to the reader
+# and writer inside the library and are not installed.
+install(FILES ${PROJECT_SOURCE_DIR}/model/ObjModel.h
+        DESTINATION ${OBJMODEL_INSTALL_INCLUDEDIR}/model)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/math
         DESTINATION ${OBJMODEL_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
 install(TARGETS mathlib modellib EXPORT ObjModelTargets
