@@ -16,9 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct ObjGroup

@@ -771,7 +771,7 @@ void buildThreeGroups(ObjModel& model)
     model.indices.insert(model.indices.end(), {4, 0, 1, 1, 4, 2});
     model.faceNormals.resize(4);
     model.groups.push_back({"tail", "plain", 6, 6});
-    model.materials[0].textureName = "wood.png";  // the reader keeps one word
+    model.materials[0].textureName = "wood.png";
     model.materials[1].ambient[0] = 0.2f;
     model.materials[1].specular[2] = 0.333333f;
     model.materials[1].shininess = 12.5f;
