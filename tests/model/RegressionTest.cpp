@@ -1,17 +1,16 @@
-// The fuzzer's seed corpus, and the inputs it found faults with, replayed through the fuzz target's own checks (fuzz/ModelExercise.h) in every
-// test build: read, invariants, summary, draw array, a second read over the first, smoothing,
-// welding, and writing and reading back. Under the sanitizer build this is the fuzz run's
-// memory checking without clang.
+// The fuzzer's seed corpus, and the inputs it found faults with, replayed through the fuzz target's
+// own checks (fuzz/ModelExercise.h) in every test build: read, invariants, summary, draw array, a
+// second read over the first, smoothing, welding, and writing and reading back. Under the sanitizer
+// build this is the fuzz run's memory checking without clang.
 #include "fuzz/ModelExercise.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -38,8 +37,8 @@ void replayAll(const std::filesystem::path& folder)
     for (const std::filesystem::path& input : inputs)
     {
         SCOPED_TRACE(input.filename().string());
-        const model_exercise::ExerciseHooks hooks{
-            [](const char* what) { ADD_FAILURE() << what; }, nullptr};
+        const model_exercise::ExerciseHooks hooks{[](const char* what) { ADD_FAILURE() << what; },
+                                                  nullptr};
         model_exercise::replay(readTextFile(input.string()), work.path(), hooks);
     }
 }
