@@ -3,9 +3,10 @@
 // sanitizer test builds. An input holds up to three files, cut at the line "~~~~": the OBJ
 // file read first (in.obj), the MTL library x.mtl beside it, and a second OBJ file (in2.obj)
 // read into the same model afterwards. Broken properties go to ExerciseHooks::fail: a
-// successful read that breaks the model's invariants, a failed read that changes the model
-// or says nothing, processing that breaks them again, or writer output that does not read
-// back with the same triangles and groups.
+// successful read that breaks the model's invariants or reserves more than the file can
+// hold, a failed read that changes the model or says nothing, a read on several threads that
+// ends otherwise than on one, processing that breaks the invariants again, or writer output
+// that does not read back with the same triangles and groups.
 #pragma once
 
 #include "model/ObjModel.h"

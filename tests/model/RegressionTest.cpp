@@ -1,7 +1,7 @@
 // The fuzzer's seed corpus, and the inputs it found faults with, replayed through the fuzz target's
-// own checks (fuzz/ModelExercise.h) in every test build: read, invariants, summary, draw array, a
-// second read over the first, smoothing, welding, and writing and reading back. Under the sanitizer
-// build this is the fuzz run's memory checking without clang.
+// own checks (fuzz/ModelExercise.h) in every test build: read, invariants, one thread against
+// several, summary, draw array, a second read over the first, smoothing, welding, and writing and
+// reading back. Under the sanitizer build this is the fuzz run's memory checking without clang.
 #include "fuzz/ModelExercise.h"
 #include "tests/support/TempDir.h"
 
