@@ -276,9 +276,9 @@ TEST(ObjReader, LinesLongerThanAChunkAndAcrossChunks)
     expectConsistent(r.model);
 }
 
-// The second pass reads only the runs of element lines the first pass found; a file that
-// alternates them with positions has more runs than are kept apart, and merged runs must
-// still give every face once and the right line numbers.
+// Faces alternating with positions line by line: every face must come out once, and a
+// reference past the last position, resolved once the whole file is read, must still name
+// its own line.
 TEST(ObjReader, FacesBetweenPositionsLineByLine)
 {
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
