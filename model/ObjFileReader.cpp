@@ -688,7 +688,7 @@ void ObjFileReader::releaseWorkState()
     vertexTokenMap.clear();
     std::vector<Deferred>().swap(deferred);
     std::vector<DeferredDetail>().swap(deferredDetails);
-    absl::flat_hash_map<std::string, int>().swap(materialByName);
+    decltype(materialByName)().swap(materialByName);
     materialsIndexed = 0;
     std::vector<std::uint32_t>().swap(corners);
     model.librariesRead = nullptr;

@@ -19,11 +19,11 @@
 #include "model/ObjModel.h"
 #include "model/VertexTokenMap.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class ObjFileReader
@@ -97,7 +97,8 @@ private:
     // First material of each name, as findMaterial finds it, without a scan of all
     // materials per "usemtl" line: a file may name thousands. Materials only grow while a
     // file is read, so entries stay valid; materialsIndexed counts those already entered.
-    absl::flat_hash_map<std::string, int> materialByName;
+    // std::unordered_map, as in VertexTokenMap: it stays sound when an insert runs out.
+    std::unordered_map<std::string, int> materialByName;
     std::size_t materialsIndexed = 0;
     std::vector<FileIdentity> librariesRead;
 

@@ -13,6 +13,21 @@
 #include <new>
 #include <stdexcept>
 
+namespace
+{
+
+// The path strings and the message of a read that failed, from the fresh model it filled:
+// without allocating, so that nothing can fail once the model begins to change.
+void takeFailure(ObjModel& to, ObjModel& from) noexcept
+{
+    to.directory.swap(from.directory);
+    to.fileName.swap(from.fileName);
+    to.mtlFileName.clear();
+    to.errorMessage.swap(from.errorMessage);
+}
+
+}  // namespace
+
 bool ObjModel::read(const char* path)
 {
     return read(path, ObjReadOptions());
@@ -25,37 +40,28 @@ bool ObjModel::read(const char* path, const ObjReadOptions& options)
         errorMessage = "File name is not defined.";
         return false;
     }
-    const std::string_view whole(path);
-    const std::size_t separator = whole.find_last_of("/\\");
-    if (separator == std::string_view::npos)
-    {
-        directory.clear();
-        fileName = whole;
-    }
-    else
-    {
-        directory = whole.substr(0, separator + 1);
-        fileName = whole.substr(separator + 1);
-    }
-    mtlFileName.clear();
-    const std::string openedPath = directory + fileName;
-
+    // Whatever allocates works on a fresh model and on copies, so that a read that runs out
+    // of memory, wherever it does, leaves this model as it was.
     try
     {
+        const std::string openedPath(path);  // directory + fileName: the whole path again
+        const std::size_t separator = openedPath.find_last_of("/\\");
+        const std::size_t nameBegin = separator == std::string::npos ? 0 : separator + 1;
+        ObjModel model;
+        model.directory = openedPath.substr(0, nameBegin);
+        model.fileName = openedPath.substr(nameBegin);
         InputFile file;
         if (!file.open(openedPath))
         {
-            errorMessage = "Failed to open a OBJ file to read: " + openedPath;
+            model.errorMessage = "Failed to open a OBJ file to read: " + openedPath;
+            takeFailure(*this, model);
             return false;
         }
-        ObjModel model;
-        model.directory = directory;
-        model.fileName = fileName;
         model.errorMessage = errorMessage;  // so that a missing MTL library's message shows
         ObjFileReader reader(model, options);
         if (!reader.run(file))
         {
-            errorMessage = std::move(model.errorMessage);
+            takeFailure(*this, model);
             return false;
         }
         adoptReadModel(model);
@@ -67,7 +73,14 @@ bool ObjModel::read(const char* path, const ObjReadOptions& options)
     catch (const std::length_error&)
     {
     }
-    errorMessage = "Out of memory reading " + openedPath;
+    try
+    {
+        errorMessage = "Out of memory reading " + std::string(path);
+    }
+    catch (const std::bad_alloc&)
+    {
+        errorMessage = "Out of memory.";  // short enough to be stored without allocating
+    }
     return false;
 }
 
@@ -86,6 +99,8 @@ void ObjModel::adoptReadModel(ObjModel& model)
     currentMaterialIndex = model.currentMaterialIndex;
     materialAssigned = model.materialAssigned;
     boundingBox = model.boundingBox;
+    directory = std::move(model.directory);
+    fileName = std::move(model.fileName);
     mtlFileName = std::move(model.mtlFileName);
     errorMessage = std::move(model.errorMessage);
 }

@@ -16,12 +16,7 @@ void VertexTokenMap::grow(std::vector<std::uint32_t>& table, std::size_t slot)
 
 std::uint32_t VertexTokenMap::findOrInsertText(std::string_view text, std::uint32_t newVertex)
 {
-    // absl may have been built with its own string_view rather than the standard one.
-    const auto found = textKeys.find(absl::string_view(text.data(), text.size()));
-    if (found != textKeys.end())
-        return found->second;
-    textKeys.emplace(std::string(text), newVertex);
-    return newVertex;
+    return textKeys.try_emplace(std::string(text), newVertex).first->second;
 }
 
 void VertexTokenMap::clear()
@@ -32,6 +27,6 @@ void VertexTokenMap::clear()
     std::vector<std::uint32_t>().swap(positiveHeads);
     std::vector<std::uint32_t>().swap(negativeHeads);
     std::vector<Entry>().swap(entries);
-    absl::flat_hash_map<Key, std::uint32_t>().swap(overflow);
-    absl::flat_hash_map<std::string, std::uint32_t>().swap(textKeys);
+    decltype(overflow)().swap(overflow);
+    decltype(textKeys)().swap(textKeys);
 }

@@ -5,15 +5,19 @@
 // is keyed by those numbers and needs no string at all; every other spelling is keyed by its
 // text. A canonical text never equals a non-canonical one, so the two key spaces cannot
 // collide, and identical texts always land in the same space with the same key.
+// The two hash tables serve the rare references (past a chain's limit, ahead of the positions,
+// spelled otherwise), so they are std::unordered_map: an insert that runs out of memory has
+// no effect on it, where absl's flat_hash_map of the version at hand is left in a state its
+// destructor crashes on, and a read that runs out must unwind cleanly.
 #pragma once
 
 #include "model/FaceReferences.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class VertexTokenMap
@@ -125,9 +129,18 @@ private:
         {
             return position == b.position && texCoord == b.texCoord && normal == b.normal;
         }
-        template <typename H> friend H AbslHashValue(H h, const Key& k)
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const Key& k) const noexcept
         {
-            return H::combine(std::move(h), k.position, k.texCoord, k.normal);
+            // Position and texture coordinate side by side, the normal spread over the
+            // word, then mixed, so that the low bits depend on all three numbers.
+            const std::uint64_t pair = std::uint64_t(std::uint32_t(k.position)) << 32 |
+                                       std::uint32_t(k.texCoord);
+            const std::uint64_t h =
+                (pair ^ std::uint32_t(k.normal) * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+            return static_cast<std::size_t>(h ^ h >> 32);
         }
     };
 
@@ -141,6 +154,6 @@ private:
     std::vector<std::uint32_t> positiveHeads;  // newest chain entry of "p/..." references
     std::vector<std::uint32_t> negativeHeads;
     std::vector<Entry> entries;
-    absl::flat_hash_map<Key, std::uint32_t> overflow;  // pairs past CHAIN_LIMIT
-    absl::flat_hash_map<std::string, std::uint32_t> textKeys;
+    std::unordered_map<Key, std::uint32_t, KeyHash> overflow;  // see CHAIN_LIMIT
+    std::unordered_map<std::string, std::uint32_t> textKeys;
 };
