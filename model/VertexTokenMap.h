@@ -136,8 +136,8 @@ private:
         {
             // Position and texture coordinate side by side, the normal spread over the
             // word, then mixed, so that the low bits depend on all three numbers.
-            const std::uint64_t pair = std::uint64_t(std::uint32_t(k.position)) << 32 |
-                                       std::uint32_t(k.texCoord);
+            const std::uint64_t pair =
+                std::uint64_t(std::uint32_t(k.position)) << 32 | std::uint32_t(k.texCoord);
             const std::uint64_t h =
                 (pair ^ std::uint32_t(k.normal) * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
             return static_cast<std::size_t>(h ^ h >> 32);

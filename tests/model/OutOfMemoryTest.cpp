@@ -4,6 +4,7 @@
 // A program of its own, so that the replaced operator new serves no other test.
 #include "model/NormalSmoothingTestAccess.h"
 #include "model/ObjModel.h"
+#include "tests/model/ReaderTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -110,12 +111,6 @@ public:
     FailingAllocation& operator=(const FailingAllocation&) = delete;
     bool refused() const { return allocationRefused; }
 };
-
-template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
 
 // What an operation on the model may change: all of it must stay when it runs out.
 struct ModelState
@@ -330,6 +325,94 @@ TEST(OutOfMemory, WritingReplacesNothing)
             else
                 EXPECT_EQ(model.errorMessage, "Out of memory while saving: " + path);
             EXPECT_EQ(contents(), before);
+        }
+    }
+}
+
+namespace
+{
+// A file that takes every path of the reader that keeps a table: a library of several
+// materials, one selected after another (a second one splits the group), references spelled
+// otherwise than canonically ("+1", leading zeros), and a position with more pairs of
+// texture coordinate and normal than its chain holds.
+const char* const PAINT_MTL = "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\n"
+                              "newmtl blue\nKd 0 0 1\n";
+const char* const TABLES_OBJ = "mtllib paint.mtl\n"
+                               "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0.5 0\nvt 0.5 1\n"
+                               "vn 0 0 1\nvn 0 0 -1\n"
+                               "g front\nusemtl red\n"
+                               "f 1/1/1 2/2/1 3/3/1 4/4/1\n"
+                               "f +1/+1/+1 03/3/1 4/04/1\n"
+                               "usemtl green\n"
+                               "f 1/2/1 2/2/1 3/3/1\nf 1/3/1 3/3/1 4/4/1\nf 1/4/1 2/1/1 3/1/1\n"
+                               "f 1/5/1 2/5/1 3/5/1\nf 1/6/1 2/6/1 3/6/1\n"
+                               "f 1/1/2 2/1/2 3/1/2\nf 1/2/2 2/2/2 3/2/2\nf 1/3/2 2/3/2 3/3/2\n"
+                               "f 1/4/2 2/4/2 3/4/2\nf 1/5/2 2/5/2 3/5/2\n"
+                               "g back\nusemtl blue\n"
+                               "f -1/-1/-2 -2/-2/-2 -3/-3/-2\nf 1/2/2 2/2/2 3/2/2\n"
+                               "usemtl none\nf 4 3 2\n";
+
+// The model a read replaces: its own library, group and draw array.
+void readPreviousModel(const TempDir& folder, ObjModel& model)
+{
+    folder.write("old.mtl", "newmtl old\nKd 0.5 0.5 0.5\n");
+    const std::string path =
+        folder.write("old.obj", "mtllib old.mtl\nv 0 0 0\nv 2 0 0\nv 0 2 0\nvn 0 0 1\n"
+                                "g old\nusemtl old\nf 1//1 2//1 3//1\n");
+    ASSERT_TRUE(model.read(path.c_str())) << model.errorMessage;
+    ASSERT_NE(model.getInterleavedVertices(), nullptr);
+}
+}  // namespace
+
+// Every allocation of a read fails in turn, once and from then on: the read returns false
+// with the reason, and the model it was to replace stays as it was, bit for bit, path
+// strings and draw array included. With memory enough, the same read gives what it gives
+// without a limit.
+TEST(OutOfMemory, ReadingLeavesThePreviousModelAsItWas)
+{
+    TempDir folder;
+    folder.write("paint.mtl", PAINT_MTL);
+    const std::string path = folder.write("tables.obj", TABLES_OBJ);
+    ObjModel expected;
+    ASSERT_TRUE(expected.read(path.c_str())) << expected.errorMessage;
+    ASSERT_EQ(expected.errorMessage, "No Error.");
+    ASSERT_EQ(expected.groups.size(), 3u);  // front, green (split off it) and back
+
+    ObjModel previous;
+    readPreviousModel(folder, previous);
+    for (bool persist : {false, true})
+    {
+        for (long granted = 0;; ++granted)
+        {
+            SCOPED_TRACE(testing::Message() << "allocation " << granted << " fails"
+                                            << (persist ? ", and all after it" : ""));
+            ObjModel model;
+            readPreviousModel(folder, model);
+            bool read = false;
+            bool refused = false;
+            {
+                const FailingAllocation limit(granted, persist);
+                read = model.read(path.c_str());
+                refused = limit.refused();
+            }
+            if (!refused)
+            {
+                EXPECT_GT(granted, 0) << "the read allocates nothing";
+                EXPECT_TRUE(read) << model.errorMessage;
+                expectIdentical(model, expected);
+                EXPECT_EQ(model.fileName, "tables.obj");
+                break;
+            }
+            EXPECT_FALSE(read);
+            previous.errorMessage = persist ? "Out of memory." : "Out of memory reading " + path;
+            expectIdentical(model, previous);
+            EXPECT_EQ(model.directory, previous.directory);
+            EXPECT_EQ(model.fileName, "old.obj");
+            EXPECT_TRUE(sameBytes(model.interleavedVertices, previous.interleavedVertices));
+            EXPECT_EQ(model.interleavedStride, previous.interleavedStride);
+            if (HasFailure())
+                return;  // one failing allocation says it; the rest would repeat it
         }
     }
 }
