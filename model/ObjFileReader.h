@@ -19,6 +19,7 @@
 #include "model/ObjModel.h"
 #include "model/VertexTokenMap.h"
 
+#include <absl/hash/hash.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -97,8 +98,9 @@ private:
     // First material of each name, as findMaterial finds it, without a scan of all
     // materials per "usemtl" line: a file may name thousands. Materials only grow while a
     // file is read, so entries stay valid; materialsIndexed counts those already entered.
-    // std::unordered_map, as in VertexTokenMap: it stays sound when an insert runs out.
-    std::unordered_map<std::string, int> materialByName;
+    // std::unordered_map with absl's hash, as in VertexTokenMap: it stays sound when an
+    // insert runs out of memory.
+    std::unordered_map<std::string, int, absl::Hash<std::string>> materialByName;
     std::size_t materialsIndexed = 0;
     std::vector<FileIdentity> librariesRead;
 

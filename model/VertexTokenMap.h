@@ -8,11 +8,13 @@
 // The two hash tables serve the rare references (past a chain's limit, ahead of the positions,
 // spelled otherwise), so they are std::unordered_map: an insert that runs out of memory has
 // no effect on it, where absl's flat_hash_map of the version at hand is left in a state its
-// destructor crashes on, and a read that runs out must unwind cleanly.
+// destructor crashes on, and a read that runs out must unwind cleanly. They keep absl's
+// seeded hash.
 #pragma once
 
 #include "model/FaceReferences.h"
 
+#include <absl/hash/hash.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -130,17 +132,14 @@ private:
             return position == b.position && texCoord == b.texCoord && normal == b.normal;
         }
     };
+    // absl's hash, seeded per process, so that no file can be made to crowd one bucket; the
+    // normal is added after it, so that the references of one position that differ in the
+    // normal alone (a hub past its chain's limit) lie side by side in the table.
     struct KeyHash
     {
         std::size_t operator()(const Key& k) const noexcept
         {
-            // Position and texture coordinate side by side, the normal spread over the
-            // word, then mixed, so that the low bits depend on all three numbers.
-            const std::uint64_t pair =
-                std::uint64_t(std::uint32_t(k.position)) << 32 | std::uint32_t(k.texCoord);
-            const std::uint64_t h =
-                (pair ^ std::uint32_t(k.normal) * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
-            return static_cast<std::size_t>(h ^ h >> 32);
+            return absl::HashOf(k.position, k.texCoord) + std::uint32_t(k.normal);
         }
     };
 
@@ -155,5 +154,5 @@ private:
     std::vector<std::uint32_t> negativeHeads;
     std::vector<Entry> entries;
     std::unordered_map<Key, std::uint32_t, KeyHash> overflow;  // see CHAIN_LIMIT
-    std::unordered_map<std::string, std::uint32_t> textKeys;
+    std::unordered_map<std::string, std::uint32_t, absl::Hash<std::string>> textKeys;
 };
