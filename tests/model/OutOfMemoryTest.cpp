@@ -353,13 +353,17 @@ const char* const TABLES_OBJ = "mtllib paint.mtl\n"
                                "f -1/-1/-2 -2/-2/-2 -3/-3/-2\nf 1/2/2 2/2/2 3/2/2\n"
                                "usemtl none\nf 4 3 2\n";
 
-// The model a read replaces: its own library, group and draw array.
-void readPreviousModel(const TempDir& folder, ObjModel& model)
+// The model a read replaces, with its own library, group and draw array: written into
+// folder, returning its path.
+std::string writePreviousModel(const TempDir& folder)
 {
     folder.write("old.mtl", "newmtl old\nKd 0.5 0.5 0.5\n");
-    const std::string path =
-        folder.write("old.obj", "mtllib old.mtl\nv 0 0 0\nv 2 0 0\nv 0 2 0\nvn 0 0 1\n"
-                                "g old\nusemtl old\nf 1//1 2//1 3//1\n");
+    return folder.write("old.obj", "mtllib old.mtl\nv 0 0 0\nv 2 0 0\nv 0 2 0\nvn 0 0 1\n"
+                                   "g old\nusemtl old\nf 1//1 2//1 3//1\n");
+}
+
+void readPreviousModel(const std::string& path, ObjModel& model)
+{
     ASSERT_TRUE(model.read(path.c_str())) << model.errorMessage;
     ASSERT_NE(model.getInterleavedVertices(), nullptr);
 }
@@ -379,8 +383,9 @@ TEST(OutOfMemory, ReadingLeavesThePreviousModelAsItWas)
     ASSERT_EQ(expected.errorMessage, "No Error.");
     ASSERT_EQ(expected.groups.size(), 3u);  // front, green (split off it) and back
 
+    const std::string previousPath = writePreviousModel(folder);
     ObjModel previous;
-    readPreviousModel(folder, previous);
+    readPreviousModel(previousPath, previous);
     for (bool persist : {false, true})
     {
         for (long granted = 0;; ++granted)
@@ -388,7 +393,7 @@ TEST(OutOfMemory, ReadingLeavesThePreviousModelAsItWas)
             SCOPED_TRACE(testing::Message() << "allocation " << granted << " fails"
                                             << (persist ? ", and all after it" : ""));
             ObjModel model;
-            readPreviousModel(folder, model);
+            readPreviousModel(previousPath, model);
             bool read = false;
             bool refused = false;
             {
