@@ -7,12 +7,9 @@
 #include "math/Matrix4.h"
 #include "model/ObjModel.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -44,53 +41,6 @@ struct NamedOptions
     CLI::Option* scale;
 };
 
-// The libraries that the OBJ file at path names, where the reader looks for them: in the
-// file's own folder, by the part of each "mtllib" name after its last separator. The file
-// is read in large pieces and only the lines where "mtllib" stands are looked at, so that
-// this costs a fraction of reading the model.
-std::vector<std::string> librariesNamedBy(const std::string& path)
-{
-    constexpr std::string_view KEYWORD = "mtllib";
-    constexpr const char* BLANKS = " \t\r";
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::vector<std::string> libraries;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> piece(std::size_t{1} << 20);
-    std::string buffer;  // whole lines, then the start of the line the next piece ends
-    bool atEnd = !in.is_open();
-    while (!atEnd)
-    {
-        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        atEnd = !in;
-        buffer.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-        // npos + 1 is 0: no line of the buffer is complete yet.
-        const std::size_t complete = atEnd ? buffer.size() : buffer.rfind('\n') + 1;
-        const std::string_view lines(buffer.data(), complete);
-        for (std::size_t at = lines.find(KEYWORD); at != std::string_view::npos;
-             at = lines.find(KEYWORD, at + KEYWORD.size()))
-        {
-            const std::size_t lineStart = lines.rfind('\n', at) + 1;
-            const std::size_t lineEnd = std::min(lines.find('\n', at), lines.size());
-            std::string_view name =
-                lines.substr(at + KEYWORD.size(), lineEnd - at - KEYWORD.size());
-            // The keyword begins the line (after blanks) and a blank follows it.
-            if (lines.find_first_not_of(" \t", lineStart) != at || name.empty() ||
-                (name[0] != ' ' && name[0] != '\t'))
-                continue;
-            const std::size_t first = name.find_first_not_of(BLANKS);
-            if (first == std::string_view::npos)
-                continue;
-            name = name.substr(first, name.find_last_not_of(BLANKS) + 1 - first);
-            const std::size_t separator = name.find_last_of("/\\");
-            if (separator != std::string_view::npos)
-                name.remove_prefix(separator + 1);
-            libraries.push_back(folder + std::string(name));
-        }
-        buffer.erase(0, complete);
-    }
-    return libraries;
-}
-
 // Whether two paths name one file: compared as files (device and inode, so that links and
 // different spellings are seen through) where both exist, else by where they would be.
 bool isSameFile(const std::string& a, const std::string& b)
@@ -108,8 +58,9 @@ bool isSameFile(const std::string& a, const std::string& b)
 }
 
 // The reason to refuse writing OUT, or nothing: OUT or the library written beside it would
-// replace IN or a library IN's materials came from.
-std::optional<std::string> refusal(const std::string& inPath, const std::string& outPath)
+// replace IN or a library that IN names (model, read from IN, knows them all).
+std::optional<std::string> refusal(const ObjModel& model, const std::string& inPath,
+                                   const std::string& outPath)
 {
     struct Source
     {
@@ -117,8 +68,8 @@ std::optional<std::string> refusal(const std::string& inPath, const std::string&
         const char* what;
     };
     std::vector<Source> sources = {{inPath, "the input file"}};
-    for (std::string& library : librariesNamedBy(inPath))
-        sources.push_back({std::move(library), "a material library of the input"});
+    for (const std::string& library : model.mtlLibraryPaths)
+        sources.push_back({library, "a material library of the input"});
 
     const std::string outLibrary = ObjModel::mtlPathFor(outPath);
     const Source targets[] = {{outPath, "The output file"},
@@ -175,15 +126,15 @@ std::optional<Matrix4> process(ObjModel& model, const ConvertOptions& options,
 
 int runConvert(const ConvertOptions& options, const NamedOptions& named)
 {
-    if (const std::optional<std::string> reason = refusal(options.inPath, options.outPath))
-    {
-        printError(*reason);
-        return EXIT_FILE_FAILED;
-    }
     ObjModel model;
     std::string warning;
     if (!readModelReporting(options.inPath, model, warning))
         return EXIT_FILE_FAILED;
+    if (const std::optional<std::string> reason = refusal(model, options.inPath, options.outPath))
+    {
+        printError(*reason);
+        return EXIT_FILE_FAILED;
+    }
 
     const std::optional<Matrix4> transform = process(model, options, named);
     if (!model.write(options.outPath.c_str(), options.texCoords, transform ? &*transform : nullptr))

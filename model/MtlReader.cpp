@@ -96,6 +96,9 @@ bool ObjModel::readMtl(const std::string& mtlName)
     const std::size_t separator = name.find_last_of("/\\");
     mtlFileName = separator == std::string_view::npos ? name : name.substr(separator + 1);
     const std::string path = directory + mtlFileName;
+    if (librariesRead != nullptr &&
+        std::find(mtlLibraryPaths.begin(), mtlLibraryPaths.end(), path) == mtlLibraryPaths.end())
+        mtlLibraryPaths.push_back(path);
 
     std::string content;
     {

@@ -166,6 +166,10 @@ public:
     std::string directory;    // of the OBJ path, with its trailing separator; "" if none
     std::string fileName;     // OBJ file name without directory
     std::string mtlFileName;  // last library named by "mtllib", without directory
+    // Every library the last read named, as it was looked for (directory + file name), in
+    // the order first named, each path once; found or not, so that a caller can tell which
+    // files a model's materials come from (or would) without reading the file again.
+    std::vector<std::string> mtlLibraryPaths;
     std::string errorMessage = "No Error.";
 
 private:

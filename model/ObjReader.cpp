@@ -23,6 +23,7 @@ void takeFailure(ObjModel& to, ObjModel& from) noexcept
     to.directory.swap(from.directory);
     to.fileName.swap(from.fileName);
     to.mtlFileName.clear();
+    to.mtlLibraryPaths.clear();
     to.errorMessage.swap(from.errorMessage);
 }
 
@@ -102,5 +103,6 @@ void ObjModel::adoptReadModel(ObjModel& model)
     directory = std::move(model.directory);
     fileName = std::move(model.fileName);
     mtlFileName = std::move(model.mtlFileName);
+    mtlLibraryPaths = std::move(model.mtlLibraryPaths);
     errorMessage = std::move(model.errorMessage);
 }

@@ -421,6 +421,23 @@ TEST(ObjReader, SeveralLibrariesAddUpAndARereadStartsAfresh)
     EXPECT_EQ(r.model.fileName, "other.obj");
 }
 
+TEST(ObjReader, LibraryPathsAreEveryLibraryNamedOnceFoundOrNot)
+{
+    Reader r;
+    r.writeFile("a.mtl", "newmtl red\n");
+    r.writeFile("b.mtl", "newmtl blue\n");
+    // A folder in the name is dropped; a missing library is still named.
+    ASSERT_TRUE(
+        r.read(std::string(SQUARE) +
+               "mtllib a.mtl\nmtllib sub/b.mtl\nmtllib  a.mtl \nmtllib none.mtl\nf 1 2 3\n"));
+    const std::string dir = r.model.directory;
+    EXPECT_EQ(r.model.mtlLibraryPaths,
+              (std::vector<std::string>{dir + "a.mtl", dir + "b.mtl", dir + "none.mtl"}));
+
+    ASSERT_TRUE(r.read(std::string(SQUARE) + "f 1 2 3\n", "other.obj"));
+    EXPECT_TRUE(r.model.mtlLibraryPaths.empty());
+}
+
 // ---------------------------------------------------------------------------------------
 // Faulty face references: rejected with a message, or repaired
 
