@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A file itself, whatever the path that named it: equal for two paths (links, "./", another
@@ -19,6 +20,11 @@ struct FileIdentity
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool operator==(const FileIdentity& b) const { return device == b.device && inode == b.inode; }
+    template <typename H>
+    friend H AbslHashValue(H hash, const FileIdentity& file)
+    {
+        return H::combine(std::move(hash), file.device, file.inode);
+    }
 };
 
 class InputFile

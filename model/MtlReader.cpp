@@ -3,6 +3,7 @@
 // blanks around the library name (the rest of an "mtllib" line) are trimmed. A colour of one
 // value is a grey; a texture map's name is the rest of its line after the map options.
 #include "model/InputFile.h"
+#include "model/LibrariesRead.h"
 #include "model/NumberParsing.h"
 #include "model/ObjModel.h"
 #include "model/Tokenizer.h"
@@ -96,33 +97,36 @@ bool ObjModel::readMtl(const std::string& mtlName)
     const std::size_t separator = name.find_last_of("/\\");
     mtlFileName = separator == std::string_view::npos ? name : name.substr(separator + 1);
     const std::string path = directory + mtlFileName;
-    if (librariesRead != nullptr &&
-        std::find(mtlLibraryPaths.begin(), mtlLibraryPaths.end(), path) == mtlLibraryPaths.end())
+    const auto fail = [&]
+    {
+        errorMessage = "Failed to open a MTL file to read: " + path;
+        return false;
+    };
+    // Within one read, a library named again adds nothing (its materials are there, and
+    // the lookups find the first of each name) and is not opened again: a missing one
+    // says so again.
+    bool* opened = nullptr;
+    if (librariesRead != nullptr)
+    {
+        const auto [named, isNew] = librariesRead->byPath.try_emplace(path, false);
+        if (!isNew)
+            return named->second || fail();
         mtlLibraryPaths.push_back(path);
+        opened = &named->second;
+    }
 
     std::string content;
     {
         InputFile file;
         if (!file.open(path))
-        {
-            errorMessage = "Failed to open a MTL file to read: " + path;
-            return false;
-        }
-        // Within one read, a library named again adds nothing: its materials are there,
-        // and the lookups find the first of each name.
-        if (librariesRead != nullptr)
-        {
-            if (std::find(librariesRead->begin(), librariesRead->end(), file.identity()) !=
-                librariesRead->end())
-                return true;
-            librariesRead->push_back(file.identity());
-        }
+            return fail();
+        if (librariesRead != nullptr && !librariesRead->files.insert(file.identity()).second)
+            return *opened = true;
         if (!file.readAll(content))
-        {
-            errorMessage = "Failed to open a MTL file to read: " + path;
-            return false;
-        }
+            return fail();
     }
+    if (opened != nullptr)
+        *opened = true;
 
     // A "Kd" before this library's first "newmtl" must not recolour a material of an
     // earlier library that happens to be selected.

@@ -692,14 +692,14 @@ void ObjFileReader::releaseWorkState()
     materialsIndexed = 0;
     std::vector<std::uint32_t>().swap(corners);
     model.librariesRead = nullptr;
-    std::vector<FileIdentity>().swap(librariesRead);
+    librariesRead = LibrariesRead();
 }
 
 bool ObjFileReader::holdsWorkState() const
 {
     return !fileVertices.empty() || !fileNormals.empty() || !fileTexCoords.empty() ||
            !vertexTokenMap.empty() || !deferred.empty() || !materialByName.empty() ||
-           !corners.empty() || !librariesRead.empty() || model.librariesRead != nullptr;
+           !corners.empty() || !librariesRead.byPath.empty() || model.librariesRead != nullptr;
 }
 
 std::string ObjFileReader::readError(std::string_view what, std::size_t lineNumber,

@@ -15,6 +15,7 @@
 
 #include "model/FaceReferences.h"
 #include "model/InputFile.h"
+#include "model/LibrariesRead.h"
 #include "model/ObjChunkParser.h"
 #include "model/ObjModel.h"
 #include "model/VertexTokenMap.h"
@@ -102,7 +103,7 @@ private:
     // insert runs out of memory.
     std::unordered_map<std::string, int, absl::Hash<std::string>> materialByName;
     std::size_t materialsIndexed = 0;
-    std::vector<FileIdentity> librariesRead;
+    LibrariesRead librariesRead;
 
     std::vector<std::uint32_t> corners;  // of the face being merged, then its fan
     bool anyTexCoord = false;  // some vertex has a texture coordinate, so every vertex gets one

@@ -54,7 +54,7 @@ struct BoundingBox
     std::string toString() const;
 };
 
-struct FileIdentity;
+struct LibrariesRead;
 
 // How read goes about a file; the defaults suit every caller that does not measure.
 struct ObjReadOptions
@@ -183,6 +183,6 @@ private:
     // model as it was.
     friend class ObjFileReader;
     void adoptReadModel(ObjModel& model);
-    // The libraries a running read has read so far, each read once; null outside read.
-    std::vector<FileIdentity>* librariesRead = nullptr;
+    // The libraries a running read has named so far, each read once; null outside read.
+    LibrariesRead* librariesRead = nullptr;
 };

@@ -403,6 +403,20 @@ TEST(ObjReader, MissingLibraryStillReadsAndLeavesItsMessage)
               "Failed to open a MTL file to read: " + r.folder.path() + "gone.mtl");
     EXPECT_EQ(groupTexts(r.model), (std::vector<std::string>{"ObjModel_default_group::0+3"}));
     EXPECT_TRUE(r.model.materials.empty());
+
+    // A library named again is not looked for again, yet its message is the last one.
+    r.writeFile("here.mtl", "newmtl red\n");
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"gone", "lost", "gone"}, {"gone", "here"}, {"here", "gone", "here"}})
+    {
+        std::string text(SQUARE);
+        for (const std::string& name : names)
+            text += "mtllib " + name + ".mtl\n";
+        ASSERT_TRUE(r.read(text)) << text;
+        EXPECT_EQ(r.model.errorMessage,
+                  "Failed to open a MTL file to read: " + r.folder.path() + "gone.mtl")
+            << text;
+    }
 }
 
 TEST(ObjReader, SeveralLibrariesAddUpAndARereadStartsAfresh)
