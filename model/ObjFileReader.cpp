@@ -16,6 +16,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 static_assert(sizeof(Vector3) == 3 * sizeof(float) && alignof(Vector3) == alignof(float),
               "a Vector3 is three consecutive floats");
 static_assert(sizeof(FaceReference) == 3 * sizeof(float) &&
@@ -108,11 +112,24 @@ ObjFileReader::ObjFileReader(ObjModel& model_, const ObjReadOptions& options_)
 {
 }
 
+unsigned ObjFileReader::availableCpus()
+{
+#if defined(__linux__)
+    // The machine's count overstates what a process confined to a few CPUs (taskset, a
+    // container's cpuset) can run on at once; a mask too large for cpu_set_t falls back.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned ObjFileReader::threadCount(const ObjReadOptions& options, std::size_t fileBytes)
 {
     unsigned threads = options.threads;
     if (threads == 0)
-        threads = std::max(1u, std::min(std::thread::hardware_concurrency(), MAX_THREADS));
+        threads = std::min(availableCpus(), MAX_THREADS);
     threads = std::min(threads, 4 * MAX_THREADS);
     // A small file stays on one thread: every thread should get a few chunks.
     const std::size_t chunkBytes =

@@ -39,6 +39,8 @@ public:
 
     // The threads a read of a file of fileBytes uses with these options.
     static unsigned threadCount(const ObjReadOptions& options, std::size_t fileBytes);
+    // The CPUs the calling thread may run on (its affinity mask), at least 1.
+    static unsigned availableCpus();
 
     // For tests: whether the reader still holds work state (it releases it at the end).
     bool holdsWorkState() const;

@@ -59,9 +59,10 @@ struct LibrariesRead;
 // How read goes about a file; the defaults suit every caller that does not measure.
 struct ObjReadOptions
 {
-    // Threads that parse the file's chunks: 0 for the hardware's count (at most 8). A
-    // file of only a few chunks is read on the calling thread whatever is asked. The model
-    // read is the same, bit for bit, with any count.
+    // Threads that parse the file's chunks: 0 for the CPUs the process may run on (its
+    // affinity mask; at most 8). A file of only a few chunks is read on the calling thread
+    // whatever is asked. The model read is the same, bit for bit, with any count, and a
+    // read on several threads that runs out of memory is read again on one.
     unsigned threads = 0;
     // Bytes per chunk; 0 for 1 MiB. Smaller chunks only serve tests of chunk boundaries.
     std::size_t chunkBytes = 0;

@@ -41,38 +41,50 @@ bool ObjModel::read(const char* path, const ObjReadOptions& options)
         errorMessage = "File name is not defined.";
         return false;
     }
-    // Whatever allocates works on a fresh model and on copies, so that a read that runs out
-    // of memory, wherever it does, leaves this model as it was.
-    try
+    ObjReadOptions attempt = options;
+    for (;;)
     {
-        const std::string openedPath(path);  // directory + fileName: the whole path again
-        const std::size_t separator = openedPath.find_last_of("/\\");
-        const std::size_t nameBegin = separator == std::string::npos ? 0 : separator + 1;
-        ObjModel model;
-        model.directory = openedPath.substr(0, nameBegin);
-        model.fileName = openedPath.substr(nameBegin);
-        InputFile file;
-        if (!file.open(openedPath))
+        bool severalThreads = false;
+        // Whatever allocates works on a fresh model and on copies, so that a read that runs
+        // out of memory, wherever it does, leaves this model as it was.
+        try
         {
-            model.errorMessage = "Failed to open a OBJ file to read: " + openedPath;
-            takeFailure(*this, model);
-            return false;
+            const std::string openedPath(path);  // directory + fileName: the whole path again
+            const std::size_t separator = openedPath.find_last_of("/\\");
+            const std::size_t nameBegin = separator == std::string::npos ? 0 : separator + 1;
+            ObjModel model;
+            model.directory = openedPath.substr(0, nameBegin);
+            model.fileName = openedPath.substr(nameBegin);
+            InputFile file;
+            if (!file.open(openedPath))
+            {
+                model.errorMessage = "Failed to open a OBJ file to read: " + openedPath;
+                takeFailure(*this, model);
+                return false;
+            }
+            severalThreads = ObjFileReader::threadCount(attempt, file.size()) > 1;
+            model.errorMessage = errorMessage;  // so that a missing MTL library's message shows
+            ObjFileReader reader(model, attempt);
+            if (!reader.run(file))
+            {
+                takeFailure(*this, model);
+                return false;
+            }
+            adoptReadModel(model);
+            return true;
         }
-        model.errorMessage = errorMessage;  // so that a missing MTL library's message shows
-        ObjFileReader reader(model, options);
-        if (!reader.run(file))
+        catch (const std::bad_alloc&)
         {
-            takeFailure(*this, model);
-            return false;
         }
-        adoptReadModel(model);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    catch (const std::length_error&)
-    {
+        catch (const std::length_error&)
+        {
+        }
+        if (!severalThreads)
+            break;
+        // Each thread holds a chunk, its parse, its stack and an allocator arena of its own:
+        // under a limit of address space, one thread may fit where several did not. The
+        // model is the same on any count.
+        attempt.threads = 1;
     }
     try
     {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -1020,8 +1021,8 @@ TEST(ObjReader, ThreadsFollowTheOptionsAndTheFileSize)
     const std::size_t mebibyte = std::size_t(1) << 20;
     EXPECT_EQ(ObjFileReader::threadCount(options, 1000), 1u);  // a small file: one thread
     EXPECT_EQ(ObjFileReader::threadCount(options, 3 * mebibyte), 1u);
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    EXPECT_EQ(ObjFileReader::threadCount(options, 1000 * mebibyte), std::min(hardware, 8u));
+    const unsigned available = ObjFileReader::availableCpus();
+    EXPECT_EQ(ObjFileReader::threadCount(options, 1000 * mebibyte), std::min(available, 8u));
     options.threads = 3;
     EXPECT_EQ(ObjFileReader::threadCount(options, 1000 * mebibyte), 3u);
     EXPECT_EQ(ObjFileReader::threadCount(options, mebibyte), 1u);
@@ -1029,6 +1030,30 @@ TEST(ObjReader, ThreadsFollowTheOptionsAndTheFileSize)
     EXPECT_EQ(ObjFileReader::threadCount(options, 1500), 3u);
     options.threads = 1000;
     EXPECT_EQ(ObjFileReader::threadCount(options, 1000 * mebibyte), 32u);
+}
+
+// The default counts the CPUs the process may run on, not the machine's: confined to two
+// (as taskset confines it), a large file is read on two threads.
+TEST(ObjReader, TheDefaultThreadCountFollowsTheAffinityMask)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 3)
+        GTEST_SKIP() << "fewer than three CPUs to choose two from";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, chosen = 0; cpu < CPU_SETSIZE && chosen < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before))
+        {
+            CPU_SET(cpu, &two);
+            ++chosen;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const unsigned available = ObjFileReader::availableCpus();
+    const unsigned threads = ObjFileReader::threadCount(ObjReadOptions(), std::size_t(1) << 30);
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(available, 2u);
+    EXPECT_EQ(threads, 2u);
 }
 
 // The reader's lists, map and index are given back when it is done, whether the file is

@@ -421,3 +421,59 @@ TEST(OutOfMemory, ReadingLeavesThePreviousModelAsItWas)
         }
     }
 }
+
+// A read on several threads that runs out on the calling thread is read again on one, and
+// gives the model one thread gives, bit for bit. Only the first few allocations (the path,
+// the file) come before the threads are chosen: a failure there is reported. When memory
+// stays short, the second read fails as well; either way the previous model stays.
+TEST(OutOfMemory, AReadOnSeveralThreadsThatRunsOutIsReadAgainOnOne)
+{
+    TempDir folder;
+    folder.write("paint.mtl", PAINT_MTL);
+    std::string text = TABLES_OBJ;
+    for (int k = 0; k < 40; ++k)
+        text += "f 1/1/1 2/2/1 3/3/1\nf -1/-2/-1 -2/-3/-1 -3/-4/-1 -4/-1/-1\n";
+    const std::string path = folder.write("tables.obj", text);
+    ObjReadOptions severalThreads;
+    severalThreads.threads = 4;
+    severalThreads.chunkBytes = 64;
+    ObjModel expected;
+    ASSERT_TRUE(expected.read(path.c_str())) << expected.errorMessage;
+
+    const std::string previousPath = writePreviousModel(folder);
+    ObjModel previous;
+    readPreviousModel(previousPath, previous);
+    for (bool persist : {false, true})
+    {
+        bool readAgain = false;  // a refused allocation was made up for by a second read
+        for (long granted = 0;; ++granted)
+        {
+            SCOPED_TRACE(testing::Message() << "allocation " << granted << " fails"
+                                            << (persist ? ", and all after it" : ""));
+            ObjModel model;
+            readPreviousModel(previousPath, model);
+            bool read = false;
+            bool refused = false;
+            {
+                const FailingAllocation limit(granted, persist);
+                read = model.read(path.c_str(), severalThreads);
+                refused = limit.refused();
+            }
+            if (read)
+            {
+                expectIdentical(model, expected);
+                readAgain = readAgain || refused;
+            }
+            else
+            {
+                EXPECT_FALSE(readAgain) << "a failure after the threads were chosen";
+                previous.errorMessage =
+                    persist ? "Out of memory." : "Out of memory reading " + path;
+                expectIdentical(model, previous);
+            }
+            if (!refused || HasFailure())
+                break;
+        }
+        EXPECT_EQ(readAgain, !persist);
+    }
+}
