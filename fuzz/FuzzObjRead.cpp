@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -72,7 +71,8 @@ void analyseEdges(ObjModel& model, std::ostream& discard)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // /dev/shm keeps the few small files per input off the disk.
+    // The inputs are read from memory; what the writer writes goes to /dev/shm, off the
+    // disk.
     std::string base = "/dev/shm";
     if (!std::filesystem::is_directory(base))
         base = std::filesystem::temp_directory_path().string();
@@ -81,9 +81,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         fail("cannot create the work folder");
     workDir = pattern + "/";
     std::filesystem::create_directory(workDir + "out");
-    // Libraries that are not files: "mtllib out" names a folder, "mtllib pipe.mtl" a FIFO,
-    // which blocks whoever opens it for reading.
-    mkfifo((workDir + "pipe.mtl").c_str(), 0600);
     std::atexit(removeWorkDir);
     return 0;
 }

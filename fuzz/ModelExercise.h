@@ -2,7 +2,7 @@
 // regression tests so that every input the fuzzer ever found runs again in the ordinary and
 // sanitizer test builds. An input holds up to three files, cut at the line "~~~~": the OBJ
 // file read first (in.obj), the MTL library x.mtl beside it, and a second OBJ file (in2.obj)
-// read into the same model afterwards. Broken properties go to ExerciseHooks::fail: a
+// read into the same model afterwards, all read from memory. Broken properties go to ExerciseHooks::fail: a
 // successful read that breaks the model's invariants or reserves more than the file can
 // hold, a failed read that changes the model or says nothing, a read on several threads that
 // ends otherwise than on one, processing that breaks the invariants again, or writer output
@@ -18,12 +18,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace model_exercise
@@ -43,12 +43,6 @@ protected:
     int overflow(int c) override { return c; }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
-
-inline void writeFile(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline std::string readFile(const std::string& path)
 {
@@ -292,37 +286,51 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
         hooks.fail("the written file lost groups");
 }
 
-// A successful read gives a consistent model; a failed one says why and leaves the model
-// exactly as it was, whatever an earlier read put there.
-// How often text occurs in the file at path (0 when it cannot be read).
-inline std::size_t occurrencesInFile(const std::string& path, std::string_view text)
+// The files of one input, as a read from memory finds them: the OBJ text, and the
+// libraries it may name (x.mtl, and the two OBJ texts read as libraries).
+struct Files
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    std::string obj;  // the first OBJ text, padded to move the chunks' ends
+    std::string_view mtl, secondObj;
+    bool hasMtl = false, hasSecondObj = false;
+
+    ObjLibraryResolver resolver() const
+    {
+        return [this](const std::string& path) -> std::optional<std::string> {
+            if (path == "x.mtl" && hasMtl)
+                return std::string(mtl);
+            if (path == "in.obj")
+                return obj;
+            if (path == "in2.obj" && hasSecondObj)
+                return std::string(secondObj);
+            return std::nullopt;
+        };
+    }
+};
+
+inline std::size_t occurrences(std::string_view content, std::string_view text)
+{
     std::size_t count = 0;
-    for (std::size_t at = content.find(text); at != std::string::npos;
+    for (std::size_t at = content.find(text); at != std::string_view::npos;
          at = content.find(text, at + 1))
         ++count;
     return count;
 }
 
 // What a read may hold at most: each library once, so no more materials than the "newmtl"
-// lines of the files an input can name (the library, the two OBJ files read as libraries);
-// no array reserved beyond what the file's bytes can hold (or twice what it holds).
-inline void checkBounds(const ObjModel& model, const std::string& path, const ExerciseHooks& hooks)
+// lines of the texts an input can name (the library, the two OBJ texts read as libraries);
+// no array reserved beyond what the text's bytes can hold (or twice what it holds).
+inline void checkBounds(const ObjModel& model, const Files& files, std::size_t bytes,
+                        const ExerciseHooks& hooks)
 {
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    std::size_t newmtlLines = 0;
-    for (const char* name : {"x.mtl", "in.obj", "in2.obj"})
-        newmtlLines += occurrencesInFile(folder + name, "newmtl");
+    const std::size_t newmtlLines = occurrences(files.hasMtl ? files.mtl : "", "newmtl") +
+                                    occurrences(files.obj, "newmtl") +
+                                    occurrences(files.secondObj, "newmtl");
     if (model.materials.size() > newmtlLines)
         hooks.fail("a library was read more than once");
 
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::size_t fileBytes = static_cast<std::size_t>(in.tellg());
     const auto bounded = [&](std::size_t capacity, std::size_t size) {
-        return capacity <= std::max(2 * size, 2 * fileBytes) + 16;
+        return capacity <= std::max(2 * size, 2 * bytes) + 16;
     };
     if (!bounded(model.vertices.capacity(), model.vertices.size()) ||
         !bounded(model.normals.capacity(), model.normals.size()) ||
@@ -334,7 +342,7 @@ inline void checkBounds(const ObjModel& model, const std::string& path, const Ex
 
 // One thread in whole chunks against several threads in chunks of 16 to 79 bytes, which end
 // inside nearly every line: the same result, bit for bit, and the same first fault.
-inline void checkSplitIdentity(const std::string& path, std::size_t variant,
+inline void checkSplitIdentity(const Files& files, std::size_t variant,
                                const ExerciseHooks& hooks)
 {
     ObjModel single, several;
@@ -343,8 +351,10 @@ inline void checkSplitIdentity(const std::string& path, std::size_t variant,
     ObjReadOptions split;
     split.threads = 2 + static_cast<unsigned>(variant % 3);
     split.chunkBytes = 16 + variant % 64;
-    const bool read = single.read(path.c_str(), one);
-    if (several.read(path.c_str(), split) != read || several.errorMessage != single.errorMessage)
+    const ObjLibraryResolver libraries = files.resolver();
+    const bool read = single.readFromMemory(files.obj, "in.obj", libraries, one);
+    if (several.readFromMemory(files.obj, "in.obj", libraries, split) != read ||
+        several.errorMessage != single.errorMessage)
         hooks.fail("a read on several threads ends otherwise than on one");
     bool groupsSame = several.groups.size() == single.groups.size();
     for (std::size_t k = 0; groupsSame && k < single.groups.size(); ++k)
@@ -362,13 +372,16 @@ inline void checkSplitIdentity(const std::string& path, std::size_t variant,
         hooks.fail("a read on several threads gives another model than on one");
 }
 
-inline void readAndCheck(ObjModel& model, const std::string& path, const ExerciseHooks& hooks)
+// A successful read gives a consistent model; a failed one says why and leaves the model
+// exactly as it was, whatever an earlier read put there.
+inline void readAndCheck(ObjModel& model, std::string_view bytes, const std::string& name,
+                         const Files& files, const ExerciseHooks& hooks)
 {
     const Snapshot before(model);
-    if (model.read(path.c_str()))
+    if (model.readFromMemory(bytes, name, files.resolver()))
     {
         checkInvariants(model, hooks);
-        checkBounds(model, path, hooks);
+        checkBounds(model, files, bytes.size(), hooks);
     }
     else
     {
@@ -421,27 +434,25 @@ inline std::string withChunkPadding(std::string_view obj, std::size_t variant)
     return padded;
 }
 
-// Runs one input in workDir (with a trailing "/", holding an "out" folder).
+// Runs one input, its files read from memory; workDir (with a trailing "/", holding an
+// "out" folder) receives what the writer writes.
 inline void replay(std::string_view input, const std::string& workDir, const ExerciseHooks& hooks)
 {
     const Parts parts = splitInput(input);
-    const std::string objPath = workDir + "in.obj";
-    const std::string mtlPath = workDir + "x.mtl";
-    const std::string secondPath = workDir + "in2.obj";
-    writeFile(objPath, withChunkPadding(parts.obj, input.size()));
-    if (parts.hasMtl)
-        writeFile(mtlPath, parts.mtl);
-    else
-        unlink(mtlPath.c_str());
+    Files files;
+    files.obj = withChunkPadding(parts.obj, input.size());
+    files.mtl = parts.mtl;
+    files.hasMtl = parts.hasMtl;
+    files.secondObj = parts.secondObj;
+    files.hasSecondObj = parts.hasSecondObj;
 
     ObjModel model;
-    readAndCheck(model, objPath, hooks);
-    checkSplitIdentity(objPath, input.size(), hooks);
+    readAndCheck(model, files.obj, "in.obj", files, hooks);
+    checkSplitIdentity(files, input.size(), hooks);
     exercise(model, hooks);
     if (parts.hasSecondObj)
     {
-        writeFile(secondPath, parts.secondObj);
-        readAndCheck(model, secondPath, hooks);
+        readAndCheck(model, parts.secondObj, "in2.obj", files, hooks);
         exercise(model, hooks);
     }
     exerciseProcessing(model, workDir, input.size(), hooks);

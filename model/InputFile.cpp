@@ -18,15 +18,24 @@ bool InputFile::open(const std::string& path)
 {
     if (path.find('\0') != std::string::npos)
         return false;
+    inMemory = false;
+    systemError = 0;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It does
     // not change how a regular file reads. fstat on the open descriptor, not a stat of
     // the path before, so that nothing can be swapped in between.
     descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
     {
+        systemError = errno;
+        return false;
+    }
+    struct stat status;
+    const bool statted = ::fstat(descriptor, &status) == 0;
+    if (!statted || !S_ISREG(status.st_mode))
+    {
+        // A folder is what the system itself calls EISDIR when read; a FIFO or a device is
+        // refused here, not by the system.
+        systemError = !statted ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
         ::close(descriptor);
         descriptor = -1;
         return false;
@@ -44,6 +53,21 @@ bool InputFile::open(const std::string& path)
         std::memcmp(head, "\xEF\xBB\xBF", sizeof head) == 0)
         contentStart = sizeof head;
     return rewind();
+}
+
+void InputFile::openMemory(std::string_view bytes)
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    inMemory = true;
+    systemError = 0;
+    fileSize = bytes.size();
+    fileIdentity = FileIdentity();
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    memory = bytes;
+    rewind();
 }
 
 namespace
@@ -65,6 +89,11 @@ long readSome(int descriptor, char* into, std::size_t count)
 bool InputFile::nextChunk(std::string_view& chunk)
 {
     chunk = std::string_view();
+    if (inMemory)
+    {
+        nextMemoryChunk(chunk);
+        return true;
+    }
     if (descriptor < 0)
         return false;
     // A small file needs no full chunk: zero-filling 1 MiB per read dominated the reading
@@ -95,7 +124,10 @@ bool InputFile::nextChunk(std::string_view& chunk)
         const long got =
             readSome(descriptor, buffer.data() + carried, buffer.size() - PADDING - carried);
         if (got < 0)
+        {
+            systemError = errno;
             return false;
+        }
         if (got == 0)
         {
             atEnd = true;
@@ -114,6 +146,12 @@ bool InputFile::nextChunk(std::string_view& chunk)
 
 bool InputFile::nextChunk(std::vector<char>& into, std::string_view& chunk)
 {
+    if (inMemory)
+    {
+        // Chunks from memory stay where they are until the end: nothing to hand over.
+        nextMemoryChunk(chunk);
+        return true;
+    }
     if (!nextChunk(chunk))
         return false;
     if (chunk.empty())
@@ -126,6 +164,52 @@ bool InputFile::nextChunk(std::vector<char>& into, std::string_view& chunk)
     buffer.swap(into);
     consumed = 0;
     return true;
+}
+
+void InputFile::nextMemoryChunk(std::string_view& chunk)
+{
+    const char* const data = memory.data();
+    const std::size_t size = memory.size();
+    const std::size_t begin = memoryPosition;
+    if (begin >= size)
+    {
+        chunk = std::string_view();
+        return;
+    }
+    // Whole lines of about chunkSize bytes, as a file's buffer holds them; a longer line
+    // is one chunk of its own.
+    std::size_t end = std::min(size, begin + chunkSize);
+    if (end < size)
+    {
+        const void* lastLineFeed = ::memrchr(data + begin, '\n', end - begin);
+        const void* nextLineFeed =
+            lastLineFeed != nullptr ? nullptr : std::memchr(data + end, '\n', size - end);
+        const void* lineFeed = lastLineFeed != nullptr ? lastLineFeed : nextLineFeed;
+        end = lineFeed != nullptr
+                  ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1
+                  : size;
+    }
+    // Lines with PADDING bytes after them are handed out in place; only the last few,
+    // closer to the end, are copied to be padded.
+    if (size - end < PADDING && size >= PADDING && size - PADDING > begin)
+    {
+        const void* lineFeed = ::memrchr(data + begin, '\n', size - PADDING - begin);
+        if (lineFeed != nullptr)
+            end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
+    }
+    if (size - end >= PADDING)
+    {
+        memoryPosition = end;
+        chunk = memory.substr(begin, end - begin);
+        return;
+    }
+    // The copy takes all that is left, so that it is the last chunk: a chunk handed out
+    // stays where it is until the end.
+    end = size;
+    memoryPosition = end;
+    buffer.assign(end - begin + PADDING, '\0');
+    std::memcpy(buffer.data(), data + begin, end - begin);
+    chunk = std::string_view(buffer.data(), end - begin);
 }
 
 bool InputFile::handOutWholeLines(std::string_view& chunk, std::size_t searched)
@@ -189,7 +273,10 @@ bool InputFile::skipToLineFeed()
     {
         const long got = readSome(descriptor, buffer.data(), buffer.size() - PADDING);
         if (got < 0)
+        {
+            systemError = errno;
             return false;
+        }
         if (got == 0)
         {
             atEnd = true;
@@ -208,9 +295,19 @@ bool InputFile::skipToLineFeed()
 
 bool InputFile::rewind()
 {
-    if (descriptor < 0 || ::lseek(descriptor, static_cast<off_t>(contentStart), SEEK_SET) !=
-                              static_cast<off_t>(contentStart))
+    if (inMemory)
+    {
+        memoryPosition = 0;
+        return true;
+    }
+    if (descriptor < 0)
         return false;
+    if (::lseek(descriptor, static_cast<off_t>(contentStart), SEEK_SET) !=
+        static_cast<off_t>(contentStart))
+    {
+        systemError = errno;
+        return false;
+    }
     carried = 0;
     consumed = 0;
     atEnd = false;
@@ -220,6 +317,11 @@ bool InputFile::rewind()
 bool InputFile::readAll(std::string& content)
 {
     content.clear();
+    if (inMemory)
+    {
+        content.assign(memory);
+        return true;
+    }
     if (descriptor < 0 || !rewind())
         return false;
     // The size is only a first guess: the file may have grown or shrunk since fstat.
@@ -231,7 +333,10 @@ bool InputFile::readAll(std::string& content)
             content.resize(content.size() * 2 + 1);
         const long got = readSome(descriptor, content.data() + filled, content.size() - filled);
         if (got < 0)
+        {
+            systemError = errno;
             return false;
+        }
         if (got == 0)
             break;
         filled += static_cast<std::size_t>(got);

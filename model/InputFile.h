@@ -4,6 +4,8 @@
 // byte-order mark at the start is not content: reading starts after it. The file is read in
 // chunks of whole lines, so that a model of hundreds of megabytes is never held in memory at
 // once, and a line the caller does not use is never held whole however long it is.
+// Bytes already in memory read through the same calls (openMemory), in the same chunks of
+// whole lines, handed out where they lie: the readers above see no difference.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,11 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     bool open(const std::string& path);  // false unless a readable regular file
+    // Reads bytes, which the caller keeps alive and unchanged, as a file's content.
+    void openMemory(std::string_view bytes);
+    // errno of the system's last failure (ENOENT, EACCES, EISDIR for a folder, ...), 0
+    // when none failed or the file was refused for what it is (a FIFO, a device).
+    int error() const { return systemError; }
     std::size_t size() const { return fileSize; }
     FileIdentity identity() const { return fileIdentity; }
 
@@ -60,7 +67,8 @@ public:
     // then its bytes are dropped and it reads as an empty line. Where runs of spaces mean
     // nothing (at the start of any line, and wherever the filter says so), they are cut to
     // one space before the buffer grows. The view lives until the next call, and at least
-    // PADDING readable bytes follow its end, for readers that load words.
+    // PADDING readable bytes follow its end, for readers that load words. From memory, the
+    // view lives until the file is rewound or destroyed.
     bool nextChunk(std::string_view& chunk);
     // nextChunk, handing over the storage that holds the chunk: into receives it, and
     // reading goes on in into's old storage, so that the chunk outlives the next call
@@ -86,6 +94,9 @@ private:
     bool makeRoomInLine();
     // Drops the bytes up to the next line feed from the file; false on a read error.
     bool skipToLineFeed();
+    // nextChunk from memory: whole lines where they lie, the last ones copied into buffer
+    // when fewer than PADDING bytes follow them.
+    void nextMemoryChunk(std::string_view& chunk);
 
     int descriptor = -1;
     std::size_t fileSize = 0;
@@ -96,4 +107,9 @@ private:
     bool atEnd = false;
     std::uint64_t contentStart = 0;   // 3 after a byte-order mark, else 0
     LineFilter lineFilter = nullptr;  // none: every line may be needed
+    int systemError = 0;
+
+    bool inMemory = false;
+    std::string_view memory;         // the content, without a byte-order mark
+    std::size_t memoryPosition = 0;  // of the next chunk in memory
 };

@@ -116,6 +116,20 @@ bool ObjModel::readMtl(const std::string& mtlName)
     }
 
     std::string content;
+    if (libraryResolver != nullptr)
+    {
+        // A read from memory: the resolver has the library, or nobody has. No file's path
+        // holds a NUL byte, so a read from files finds no such library.
+        std::optional<std::string> bytes;
+        if (*libraryResolver && path.find('\0') == std::string::npos)
+            bytes = (*libraryResolver)(path);
+        if (!bytes)
+            return fail();
+        InputFile file;
+        file.openMemory(*bytes);
+        file.readAll(content);  // without a byte-order mark, as from a file
+    }
+    else
     {
         InputFile file;
         if (!file.open(path))

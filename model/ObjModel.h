@@ -5,8 +5,9 @@
 // Texture v is stored flipped (1 - v), as OpenGL's texture origin wants it.
 // Pointers handed out (getGroupIndices, getInterleavedVertices) point into the model's own
 // arrays and stay valid until the next read, clear, buffer rebuild or destruction.
-// Failures: read, readMtl and write return false and leave the reason in errorMessage, which
-// a later success never clears. Lookups never fail: -1, 0, "", nullptr or defaultMaterial.
+// Failures: read, readFromMemory, readMtl and write return false and leave the reason in
+// errorMessage, which a later success never clears (nor errorNumber, the system's errno of
+// it). Lookups never fail: -1, 0, "", nullptr or defaultMaterial.
 #pragma once
 
 #include "math/Matrix4.h"
@@ -15,8 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ObjGroup
@@ -68,6 +72,13 @@ struct ObjReadOptions
     std::size_t chunkBytes = 0;
 };
 
+// Where readFromMemory takes the libraries an OBJ file names: given the path a read of the
+// file would open (the model's name's folder, then the library's file name, as in "mtllib"
+// without its folder), the library's bytes, or std::nullopt when it cannot be had: then it
+// is reported as a library that cannot be opened, and the read goes on without it. Called
+// on the reading thread, once per library and read.
+using ObjLibraryResolver = std::function<std::optional<std::string>(const std::string& libraryName)>;
+
 class ObjModel
 {
 public:
@@ -83,6 +94,14 @@ public:
     // The threads it parses on, if any, are all joined before it returns.
     bool read(const char* fileName);
     bool read(const char* fileName, const ObjReadOptions& options);
+    // Reads an OBJ file held in memory (an archive member, a network buffer, a test's text);
+    // `name` stands for its path in messages and in directory and fileName. The same model,
+    // bit for bit and message for message, as read gives for a file of these bytes at the
+    // path `name` whose libraries hold what `libraries` returns; without a resolver, every
+    // library is missing. Nothing is read from files.
+    bool readFromMemory(std::string_view bytes, const std::string& name,
+                        const ObjLibraryResolver& libraries = {},
+                        const ObjReadOptions& options = {});
     // Appends the materials of one library, looked for in `directory`. False when it
     // cannot be opened; materials stay as they were.
     bool readMtl(const std::string& mtlName);
@@ -172,6 +191,11 @@ public:
     // files a model's materials come from (or would) without reading the file again.
     std::vector<std::string> mtlLibraryPaths;
     std::string errorMessage = "No Error.";
+    // errno of the last failure that came from the system (opening, reading or writing a
+    // file: ENOENT, EACCES, EISDIR for a folder), 0 when the last failure was not the
+    // system's (a rejected file, a FIFO refused, out of memory). Set by each failing read,
+    // readFromMemory and write; cleared by none.
+    int errorNumber = 0;
 
 private:
     // --- Draw buffer steps (DrawBuffers.cpp) --------------------------------------------
@@ -179,11 +203,15 @@ private:
     void appendInterleavedPositionsNormalsTexCoords();
 
     // --- Reader (ObjReader.cpp, ObjFileReader.cpp) --------------------------------------
-    // read() fills a fresh model with an ObjFileReader and moves the result into this one
-    // only when the whole file is accepted, so that a file rejected halfway leaves this
-    // model as it was.
+    // read() and readFromMemory() fill a fresh model with an ObjFileReader and move the
+    // result into this one only when the whole file is accepted, so that a file rejected
+    // halfway leaves this model as it was. bytes is null for a file read from path.
     friend class ObjFileReader;
+    bool readModel(std::string_view path, const std::string_view* bytes,
+                   const ObjLibraryResolver* libraries, const ObjReadOptions& options);
     void adoptReadModel(ObjModel& model);
     // The libraries a running read has named so far, each read once; null outside read.
     LibrariesRead* librariesRead = nullptr;
+    // While readFromMemory runs: where its libraries come from (an empty resolver: none).
+    const ObjLibraryResolver* libraryResolver = nullptr;
 };

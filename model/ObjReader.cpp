@@ -39,8 +39,21 @@ bool ObjModel::read(const char* path, const ObjReadOptions& options)
     if (path == nullptr)
     {
         errorMessage = "File name is not defined.";
+        errorNumber = 0;
         return false;
     }
+    return readModel(path, nullptr, nullptr, options);
+}
+
+bool ObjModel::readFromMemory(std::string_view bytes, const std::string& name,
+                              const ObjLibraryResolver& libraries, const ObjReadOptions& options)
+{
+    return readModel(name, &bytes, &libraries, options);
+}
+
+bool ObjModel::readModel(std::string_view path, const std::string_view* bytes,
+                         const ObjLibraryResolver* libraries, const ObjReadOptions& options)
+{
     ObjReadOptions attempt = options;
     for (;;)
     {
@@ -55,11 +68,19 @@ bool ObjModel::read(const char* path, const ObjReadOptions& options)
             ObjModel model;
             model.directory = openedPath.substr(0, nameBegin);
             model.fileName = openedPath.substr(nameBegin);
+            // A file and bytes in memory go the same way from here: InputFile hands out the
+            // chunks of either.
             InputFile file;
-            if (!file.open(openedPath))
+            if (bytes != nullptr)
+            {
+                file.openMemory(*bytes);
+                model.libraryResolver = libraries;
+            }
+            else if (!file.open(openedPath))
             {
                 model.errorMessage = "Failed to open a OBJ file to read: " + openedPath;
                 takeFailure(*this, model);
+                errorNumber = file.error();
                 return false;
             }
             severalThreads = ObjFileReader::threadCount(attempt, file.size()) > 1;
@@ -68,6 +89,7 @@ bool ObjModel::read(const char* path, const ObjReadOptions& options)
             if (!reader.run(file))
             {
                 takeFailure(*this, model);
+                errorNumber = file.error();
                 return false;
             }
             adoptReadModel(model);
@@ -86,6 +108,7 @@ bool ObjModel::read(const char* path, const ObjReadOptions& options)
         // model is the same on any count.
         attempt.threads = 1;
     }
+    errorNumber = 0;
     try
     {
         errorMessage = "Out of memory reading " + std::string(path);
