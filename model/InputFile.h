@@ -22,8 +22,7 @@ struct FileIdentity
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool operator==(const FileIdentity& b) const { return device == b.device && inode == b.inode; }
-    template <typename H>
-    friend H AbslHashValue(H hash, const FileIdentity& file)
+    template <typename H> friend H AbslHashValue(H hash, const FileIdentity& file)
     {
         return H::combine(std::move(hash), file.device, file.inode);
     }

@@ -97,8 +97,7 @@ bool ObjModel::readMtl(const std::string& mtlName)
     const std::size_t separator = name.find_last_of("/\\");
     mtlFileName = separator == std::string_view::npos ? name : name.substr(separator + 1);
     const std::string path = directory + mtlFileName;
-    const auto fail = [&]
-    {
+    const auto fail = [&] {
         errorMessage = "Failed to open a MTL file to read: " + path;
         return false;
     };

@@ -407,8 +407,9 @@ TEST(ObjReader, MissingLibraryStillReadsAndLeavesItsMessage)
 
     // A library named again is not looked for again, yet its message is the last one.
     r.writeFile("here.mtl", "newmtl red\n");
-    for (const std::vector<std::string>& names :
-         {std::vector<std::string>{"gone", "lost", "gone"}, {"gone", "here"}, {"here", "gone", "here"}})
+    for (const std::vector<std::string>& names : {std::vector<std::string>{"gone", "lost", "gone"},
+                                                  {"gone", "here"},
+                                                  {"here", "gone", "here"}})
     {
         std::string text(SQUARE);
         for (const std::string& name : names)
