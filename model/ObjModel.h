@@ -157,7 +157,8 @@ public:
     // are written under temporary names and renamed into place only once both are complete,
     // so that a false result leaves an existing file and library as they were. False also
     // when a target is neither absent nor a regular file (a FIFO, a folder), when the two
-    // would be one file, when the name holds a line break, or when memory runs out.
+    // would be one file, when the name holds a line break, when the transform sends a
+    // finite position beyond the float range, or when memory runs out.
     bool write(const char* fileName, bool writeTexCoords = false,
                const Matrix4* transform = nullptr);
     // The library path write uses for fileName: the path up to the last "." of its file

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -114,6 +115,11 @@ ValueKey keyOf(const float* components, int count)
     for (int i = 0; i < count; ++i)
         key.codes[i] = float_text::textCode(components[i]);
     return key;
+}
+
+bool isFinite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // "v x y z", "vn x y z" or "vt u v" from the text codes of the components.
@@ -334,10 +340,27 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
             });
         out << '\n';
     };
+    // A transform may send finite positions beyond the float range: "v inf" would be no
+    // model, so the write fails, naming the first such position as stored.
+    std::string outOfRange;
     ValueNumbering positionNumbers(vertexCount);
     writeVectorBlock("v", vertices, vertexCount, positionNumbers, [&](const Vector3& position) {
-        return ObjModel::transformPoint(*transform, position);
+        const Vector3 moved = ObjModel::transformPoint(*transform, position);
+        if (outOfRange.empty() && isFinite(position) && !isFinite(moved))
+        {
+            const float stored[3] = {position.x, position.y, position.z};
+            char text[TextWriter::LINE_ROOM];
+            char* end = writeLine(text, "", keyOf(stored, 3).codes, 3);
+            outOfRange.assign(text + 1, end - 1);  // without the first blank and the line break
+        }
+        return moved;
     });
+    if (!outOfRange.empty())
+    {
+        errorMessage = "The transform moves a position beyond the float range in " + objPath +
+                       ": " + outOfRange;
+        return false;
+    }
     const std::size_t normalCount = withNormals ? vertexCount : 0;
     ValueNumbering normalNumbers(normalCount);
     writeVectorBlock("vn", normals, normalCount, normalNumbers,

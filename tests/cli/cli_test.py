@@ -586,6 +586,29 @@ class Convert(Folder):
                 self.assertEqual(len(lines), 1)
                 self.assertClose([float(v) for v in lines[0].split()[1:]], normal)
 
+    def test_extreme_scales_keep_unit_normals(self):
+        def normal_lines(*options):
+            self.convert(TRIANGLE, *options, "--rotate", "x", "90")
+            return [l for l in self.read("out.obj").decode().splitlines() if l.startswith("vn ")]
+        turned = normal_lines()
+        self.assertEqual(turned, ["vn 0 -1 -1.62921e-07"])
+        # A uniform scale leaves them as they are, a negative one turns them over; at the
+        # smallest float the turned block's smallest entries vanish, not the normal.
+        for scale, expected in [("2e19", turned), ("1e-21", turned), ("1e-23", turned),
+                                ("-3e38", ["vn 0 1 1.62921e-07"]), ("1e-45", ["vn 0 -1 0"])]:
+            with self.subTest(scale=scale):
+                self.assertEqual(normal_lines("--scale", scale), expected)
+
+    def test_a_transform_beyond_the_float_range_writes_nothing(self):
+        source = self.write("in.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nf 1 2 3\n")
+        self.write("out.obj", "old")
+        before = self.snapshot()
+        status, out, err = run("convert", source, self.path("out.obj"), "--scale", "3e38")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "objmodel: The transform moves a position beyond the float range"
+                              " in %s: 2 0 0\n" % self.path("out.obj"))
+        self.assertEqual(self.snapshot(), before)
+
     def test_a_file_that_cannot_be_read_writes_nothing(self):
         self.write("broken.obj", "v 0 0 0\nf 1 2 3\n")
         for name in ("broken.obj", "missing.obj"):

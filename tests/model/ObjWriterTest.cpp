@@ -322,6 +322,66 @@ TEST(ObjWriter, NormalsStayPerpendicularToTheTransformedSurface)
     }
 }
 
+// Any finite block that can be inverted turns normals into finite unit normals along its
+// inverse transpose, however large or small its entries: their squares leave a float's
+// range (a scale of 2e19 gave NaN, one of 1e-23 zero normals). A uniform scale alone leaves
+// normals exactly as they were.
+TEST(ObjWriter, ExtremeScalesTurnNormalsIntoFiniteUnitNormals)
+{
+    const float scales[][3] = {
+        {2e19f, 2e19f, 2e19f},    {1e-21f, 1e-21f, 1e-21f},    {1e-23f, 1e-23f, 1e-23f},
+        {1e-45f, 1e-45f, 1e-45f}, {3.4e38f, 3.4e38f, 3.4e38f}, {-1e-30f, -1e-30f, -1e-30f},
+        {3e38f, 1e-45f, 1},       {1e-30f, 1, 1e30f},          {-2e19f, 1e-20f, 5},
+    };
+    const Vector3 normals[] = {{0, 0, 1}, {0.6f, 0, -0.8f}, {0.267261f, -0.534522f, 0.801784f}};
+    for (const auto& scale : scales)
+        for (const float turnDegrees : {0.0f, 30.0f})
+        {
+            SCOPED_TRACE(testing::Message() << scale[0] << " " << scale[1] << " " << scale[2]
+                                            << " turned " << turnDegrees);
+            Matrix4 m;
+            m.scale(scale[0], scale[1], scale[2]).rotateY(turnDegrees).translate(1, 2, 3);
+            // The inverse transpose in long double, whose range holds every product of three
+            // floats: the cofactors, with the determinant's sign.
+            long double b[3][3];
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 3; ++column)
+                    b[row][column] = m[4 * column + row];
+            auto cofactor = [&](int row, int column) {
+                const int r0 = (row + 1) % 3, r1 = (row + 2) % 3;
+                const int c0 = (column + 1) % 3, c1 = (column + 2) % 3;
+                return b[r0][c0] * b[r1][c1] - b[r0][c1] * b[r1][c0];
+            };
+            const long double determinant =
+                b[0][0] * cofactor(0, 0) + b[0][1] * cofactor(0, 1) + b[0][2] * cofactor(0, 2);
+            ASSERT_NE(determinant, 0.0L);
+            const NormalTransform transform(m);
+            for (const Vector3& normal : normals)
+            {
+                long double expected[3];
+                long double length = 0;
+                for (int row = 0; row < 3; ++row)
+                {
+                    expected[row] = (cofactor(row, 0) * normal.x + cofactor(row, 1) * normal.y +
+                                     cofactor(row, 2) * normal.z) *
+                                    (determinant < 0 ? -1 : 1);
+                    length += expected[row] * expected[row];
+                }
+                const Vector3 turned = transform.apply(normal);
+                for (int row = 0; row < 3; ++row)
+                    EXPECT_NEAR((&turned.x)[row], expected[row] / std::sqrt(length), 1e-6)
+                        << "row " << row;
+                if (scale[0] == scale[1] && scale[1] == scale[2] && scale[0] > 0 &&
+                    turnDegrees == 0)
+                {
+                    EXPECT_EQ(turned.x, normal.x);
+                    EXPECT_EQ(turned.y, normal.y);
+                    EXPECT_EQ(turned.z, normal.z);
+                }
+            }
+        }
+}
+
 // A transform without scale or shear turns normals by its 3 by 3 block, not renormalised:
 // the written text is that of the block's product, as it always was.
 TEST(ObjWriter, RotationsWriteTheNormalsOfTheBlockItself)
@@ -505,7 +565,10 @@ TEST(ObjWriter, FailuresSayWhatAndLeaveEverythingAsItWas)
         std::string fileName;                        // relative to the folder
         void (*prepare)(const std::string& folder);  // changes what stands there
         std::string message;                         // "@" stands for the folder's path
+        const Matrix4* transform = nullptr;
     };
+    Matrix4 tooLarge;  // sends (1, 0.5, -2) beyond the float range, (0, 0, 0) not
+    tooLarge.scale(2e38f);
     const Case cases[] = {
         {"the file is a folder", "model.obj",
          [](const std::string& d) { putFolder(d + "model.obj"); },
@@ -542,6 +605,10 @@ TEST(ObjWriter, FailuresSayWhatAndLeaveEverythingAsItWas)
         {"a line break in a folder's name", "a\nb/model.obj",
          [](const std::string& d) { putFolder(d + "a\nb"); },
          "The file name holds a line break: @a\nb/model.obj"},
+        {"a transform sends a position beyond the float range", "model.obj",
+         [](const std::string&) {},
+         "The transform moves a position beyond the float range in @model.obj: 1 0.5 -2",
+         &tooLarge},
     };
     for (const Case& c : cases)
     {
@@ -555,7 +622,7 @@ TEST(ObjWriter, FailuresSayWhatAndLeaveEverythingAsItWas)
         ObjModel model;
         buildTwoTriangles(model);
         const std::string path = folder.path() + c.fileName;
-        EXPECT_FALSE(model.write(path.c_str()));
+        EXPECT_FALSE(model.write(path.c_str(), false, c.transform));
         std::string message = c.message;
         message.replace(message.find('@'), 1, folder.path());
         EXPECT_EQ(model.errorMessage, message);
@@ -908,17 +975,22 @@ TEST(ObjWriter, WritesTheBytesOfThePlainStreamWriter)
 {
     Matrix4 turnAndMove;
     turnAndMove.rotateZ(30.0f).translate(1.0f, -2.0f, 0.5f);
-    const Matrix4* const transforms[] = {nullptr, &turnAndMove};
+    // The largest floats turned would leave the float range, which fails the write: the
+    // awkward values are shrunk first.
+    Matrix4 shrinkTurnAndMove;
+    shrinkTurnAndMove.scale(0.25f).rotateZ(30.0f).translate(1.0f, -2.0f, 0.5f);
     struct Source
     {
         const char* what;
         std::string fixture;  // "" for the awkward model
+        const Matrix4* transform;
     };
-    const Source sources[] = {{"exported cube", "exported_cube.obj"},
-                              {"exported polygons", "exported_polygons.obj"},
-                              {"awkward values", ""}};
+    const Source sources[] = {{"exported cube", "exported_cube.obj", &turnAndMove},
+                              {"exported polygons", "exported_polygons.obj", &turnAndMove},
+                              {"awkward values", "", &shrinkTurnAndMove}};
     for (const Source& source : sources)
     {
+        const Matrix4* const transforms[] = {nullptr, source.transform};
         ObjModel model;
         if (source.fixture.empty())
             buildAwkwardModel(model, 1);
