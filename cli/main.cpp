@@ -29,10 +29,10 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& error)
     {
-        // Help and version are printed to standard output and succeed; everything else is
-        // a usage error, whatever code the parser gives it.
+        // Help and version are printed to standard output and succeed when it takes them;
+        // everything else is a usage error, whatever code the parser gives it.
         const int status = tool.exit(error);
-        return status == static_cast<int>(CLI::ExitCodes::Success) ? EXIT_OK : EXIT_USAGE;
+        return status == static_cast<int>(CLI::ExitCodes::Success) ? finishOutput() : EXIT_USAGE;
     }
     for (const Command& command : commands)
     {

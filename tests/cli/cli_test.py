@@ -231,6 +231,13 @@ class CommandLine(Folder):
         self.assertEqual((status, err), (0, ""))
         self.assertRegex(out, r"^objmodel \d+\.\d+\.\d+\n$")
 
+    def test_help_and_version_that_cannot_be_written_fail(self):
+        for arguments in (["--help"], ["convert", "--help"], ["--version"]):
+            with self.subTest(arguments=arguments), open("/dev/full", "wb") as full:
+                status, _, err = run(*arguments, stdout=full)
+                self.assertEqual((status, err),
+                                 (1, "objmodel: Failed to write to standard output.\n"))
+
     def test_usage_errors_exit_2_with_a_message_and_write_nothing(self):
         model = self.write("in.obj", TRIANGLE)
         out = self.path("out.obj")
