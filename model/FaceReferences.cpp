@@ -162,50 +162,64 @@ bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
 
 }  // namespace
 
+ReferenceStep readNextReference(const char*& p, const char* end, ParsedReference& reference)
+{
+    // A canonical spelling is read as it is scanned; only other spellings are cut out and
+    // read field by field.
+    while (p != end && *p == ' ')
+        ++p;
+    if (p == end)
+        return ReferenceStep::End;
+    const char* const start = p;
+    reference.written = FaceReference();
+    reference.canonical =
+        readCanonicalReference(p, end, reference.written) && (p == end || *p == ' ');
+    if (!reference.canonical)
+        while (p != end && *p != ' ')
+            ++p;
+    reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
+    if (reference.canonical)
+        return ReferenceStep::Reference;
+    switch (readReference(reference.text, reference.written))
+    {
+    case ReferenceRead::Ok:
+        return ReferenceStep::Reference;
+    case ReferenceRead::EndOfFace:
+        return ReferenceStep::End;
+    case ReferenceRead::Invalid:
+        return ReferenceStep::Invalid;
+    case ReferenceRead::OutOfRange:
+        break;
+    }
+    return ReferenceStep::OutOfRange;
+}
+
 FaceFault readFaceReferences(std::string_view arguments, std::vector<ParsedReference>& references,
                              std::string_view& faultText)
 {
-    // The references are split at spaces and read in one walk: a canonical spelling is read
-    // as it is scanned, and only other spellings are cut out and read field by field.
     const char* p = arguments.data();
     const char* const end = p + arguments.size();
     for (;;)
     {
-        while (p != end && *p == ' ')
-            ++p;
-        if (p == end)
-            return FaceFault::None;
-        const char* const start = p;
         // Built in place: a copy assembled field by field on the stack and then moved in
         // whole waits on store-to-load forwarding.
         ParsedReference& reference = references.emplace_back();
-        reference.canonical =
-            readCanonicalReference(p, end, reference.written) && (p == end || *p == ' ');
-        if (reference.canonical)
+        switch (readNextReference(p, end, reference))
         {
-            reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        case ReferenceStep::Reference:
             continue;
-        }
-        while (p != end && *p != ' ')
-            ++p;
-        const std::string_view text(start, static_cast<std::size_t>(p - start));
-        reference.text = text;
-        switch (readReference(text, reference.written))
-        {
-        case ReferenceRead::Ok:
-            continue;
-        case ReferenceRead::EndOfFace:
+        case ReferenceStep::End:
             references.pop_back();
             return FaceFault::None;
-        case ReferenceRead::Invalid:
+        case ReferenceStep::Invalid:
+            faultText = reference.text;
             references.pop_back();
-            faultText = text;
             return FaceFault::InvalidReference;
-        case ReferenceRead::OutOfRange:
+        case ReferenceStep::OutOfRange:
             break;
         }
+        faultText = reference.text;
         references.pop_back();
-        faultText = text;
         return FaceFault::IndexOutOfRange;
     }
 }
@@ -237,24 +251,4 @@ FaceFault parseFaceReferences(std::string_view arguments, const ListSizes& sizes
         }
     }
     return fault;
-}
-
-void triangulateFan(std::vector<std::uint32_t>& corners)
-{
-    // r0 .. r(m-1) becomes r0 r1 r2, then r(i-1) r(i) r0 for i = 3 .. m-1.
-    const std::size_t count = corners.size();
-    if (count <= 3)
-        return;
-    const std::uint32_t first = corners[0];
-    corners.resize(3 * (count - 2));
-    // Backwards and in place: triangle j >= 1 reads corners j + 1 and j + 2 and writes the
-    // slots from 3j on, beyond every corner a triangle before it still has to read.
-    for (std::size_t j = count - 2; j-- > 1;)
-    {
-        const std::uint32_t a = corners[j + 1];
-        const std::uint32_t b = corners[j + 2];
-        corners[3 * j] = a;
-        corners[3 * j + 1] = b;
-        corners[3 * j + 2] = first;
-    }
 }

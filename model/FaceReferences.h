@@ -35,11 +35,23 @@ enum class FaceFault
     IndexOutOfRange,   // a number outside the 32-bit range, or 0; or (resolving) beyond its list
 };
 
-// Appends the references of a face line's arguments (the text after "f ") in order; they
-// end at the first one that does not begin with a number (an inline comment). Returns the
-// first fault with the offending reference in faultText; the references before it are
-// appended, the faulty one is not. The text must be followed by at least READ_PADDING
-// readable bytes (numbers are read a word at a time).
+// Reads the reference that begins at p (blanks before it skipped), leaving p after it:
+// Reference, with its text, numbers and form; End where the arguments end or a reference
+// does not begin with a number (an inline comment); or the fault, with the offending
+// text in reference.text. The text must be followed by at least READ_PADDING readable
+// bytes (numbers are read a word at a time).
+enum class ReferenceStep
+{
+    Reference,
+    End,
+    Invalid,     // FaceFault::InvalidReference
+    OutOfRange,  // FaceFault::IndexOutOfRange
+};
+ReferenceStep readNextReference(const char*& p, const char* end, ParsedReference& reference);
+
+// Appends the references of a face line's arguments (the text after "f ") in order, with
+// readNextReference. Returns the first fault with the offending reference in faultText; the
+// references before it are appended, the faulty one is not.
 FaceFault readFaceReferences(std::string_view arguments, std::vector<ParsedReference>& references,
                              std::string_view& faultText);
 
@@ -70,6 +82,37 @@ FaceFault parseFaceReferences(std::string_view arguments, const ListSizes& sizes
                               std::vector<ResolvedReference>& resolved,
                               std::string_view& faultText);
 
-// A polygon's corners r0 .. r(m-1), m > 3, become the fan r0 r1 r2, then r(i-1) r(i) r0
-// for i = 3 .. m-1; three or fewer are left as they are.
-void triangulateFan(std::vector<std::uint32_t>& corners);
+// A polygon's corners r0 .. r(m-1), m >= 3, handed in one at a time, become the fan r0 r1
+// r2, then r(i-1) r(i) r0 for i = 3 .. m-1, written from out on: 3 (m - 2) entries. No
+// corner is kept but the first and the last, so a face of millions of corners needs no
+// copy of them.
+class FanWriter
+{
+public:
+    explicit FanWriter(std::uint32_t* out_)
+        : out(out_)
+    {
+    }
+    void add(std::uint32_t corner)
+    {
+        if (added >= 2)
+        {
+            out[0] = added == 2 ? first : previous;
+            out[1] = added == 2 ? previous : corner;
+            out[2] = added == 2 ? corner : first;
+            out += 3;
+        }
+        else if (added == 0)
+        {
+            first = corner;
+        }
+        previous = corner;
+        ++added;
+    }
+
+private:
+    std::uint32_t* out;
+    std::uint32_t first = 0;
+    std::uint32_t previous = 0;
+    std::size_t added = 0;
+};

@@ -6,6 +6,7 @@
 #include "model/NumberParsing.h"
 #include "model/Tokenizer.h"
 
+#include <absl/hash/hash.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -77,13 +78,87 @@ void normalizeFileNormal(float* xyz)
     xyz[2] = normal.z;
 }
 
+namespace
+{
+
+std::size_t hashOf(const ParsedReference& reference)
+{
+    // A canonical text is one-to-one with its numbers; any other is keyed by its text.
+    const FaceReference& w = reference.written;
+    return reference.canonical ? absl::HashOf(w.position, w.texCoord, w.normal)
+                               : absl::HashOf(reference.text);
+}
+
+bool sameReference(const ParsedReference& a, const ParsedReference& b)
+{
+    if (a.canonical != b.canonical)
+        return false;  // a canonical text never equals another one
+    if (!a.canonical)
+        return a.text == b.text;
+    return a.written.position == b.written.position && a.written.texCoord == b.written.texCoord &&
+           a.written.normal == b.written.normal;
+}
+
+}  // namespace
+
+std::uint32_t ChunkReferenceNumbers::numberOf(const ParsedReference& reference,
+                                              std::vector<ParsedReference>& references)
+{
+    if (2 * (used + 1) > slots.size())
+        grow(references);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = hashOf(reference) & mask;; slot = (slot + 1) & mask)
+    {
+        const std::uint32_t number = slots[slot];
+        if (number == EMPTY)
+        {
+            references.push_back(reference);
+            ++used;
+            return slots[slot] = static_cast<std::uint32_t>(references.size() - 1);
+        }
+        if (sameReference(references[number], reference))
+            return number;
+    }
+}
+
+void ChunkReferenceNumbers::grow(const std::vector<ParsedReference>& references)
+{
+    std::vector<std::uint32_t> larger(std::max<std::size_t>(1024, 2 * slots.size()), EMPTY);
+    const std::size_t mask = larger.size() - 1;
+    for (const std::uint32_t number : slots)
+    {
+        if (number == EMPTY)
+            continue;
+        std::size_t slot = hashOf(references[number]) & mask;
+        while (larger[slot] != EMPTY)
+            slot = (slot + 1) & mask;
+        larger[slot] = number;
+    }
+    slots.swap(larger);
+}
+
+void ChunkReferenceNumbers::clear()
+{
+    // A chunk of unusually many distinct references (one long face line) leaves a table
+    // that every later chunk would have to wipe: it is given back instead.
+    constexpr std::size_t ORDINARY_SLOTS = std::size_t(1) << 16;
+    if (slots.size() > ORDINARY_SLOTS)
+        std::vector<std::uint32_t>().swap(slots);
+    else
+        std::fill(slots.begin(), slots.end(), EMPTY);
+    used = 0;
+}
+
 void ParsedChunk::clear()
 {
     positions.clear();
     normals.clear();
     texCoords.clear();
+    corners.clear();
     references.clear();
     elements.clear();
+    numbers.clear();
+    indexCount = 0;
     lineCount = 0;
     bytes = 0;
     fault = FaceFault::None;
@@ -127,23 +202,31 @@ void parseElementLine(std::string_view line, std::size_t lineNumber, ParsedChunk
     element.line = lineNumber;
     if (keyword == "f")
     {
-        const std::size_t first = chunk.references.size();
-        std::string_view faultText;
-        const FaceFault fault = readFaceReferences(tokens.rest(), chunk.references, faultText);
+        const std::size_t first = chunk.corners.size();
+        const std::string_view arguments = tokens.rest();
+        const char* p = arguments.data();
+        const char* const end = p + arguments.size();
+        ParsedReference reference;
+        ReferenceStep step;
+        while ((step = readNextReference(p, end, reference)) == ReferenceStep::Reference)
+            chunk.corners.push_back(chunk.numbers.numberOf(reference, chunk.references));
         element.first = static_cast<std::uint32_t>(first);
-        element.count = static_cast<std::uint32_t>(chunk.references.size() - first);
+        element.count = static_cast<std::uint32_t>(chunk.corners.size() - first);
         // Fewer than three references make no triangle: the line is skipped, once its
         // references are checked as every face's are.
-        element.kind = fault == FaceFault::None && element.count >= 3
-                           ? ChunkElement::Kind::Face
-                           : ChunkElement::Kind::FaceCheck;
+        const bool faulty = step != ReferenceStep::End;
+        element.kind = !faulty && element.count >= 3 ? ChunkElement::Kind::Face
+                                                     : ChunkElement::Kind::FaceCheck;
+        if (element.kind == ChunkElement::Kind::Face)
+            chunk.indexCount += 3 * (std::size_t(element.count) - 2);
         if (element.count > 0)
             chunk.elements.push_back(element);
-        if (fault != FaceFault::None)
+        if (faulty)
         {
-            chunk.fault = fault;
+            chunk.fault = step == ReferenceStep::Invalid ? FaceFault::InvalidReference
+                                                         : FaceFault::IndexOutOfRange;
             chunk.faultLine = lineNumber;
-            chunk.faultText = faultText;
+            chunk.faultText = reference.text;
         }
         return;
     }

@@ -1,9 +1,9 @@
 // The parallel step of the reader: one chunk of whole lines, parsed on its own. Positions,
 // normals and texture coordinates become floats where they are found; of the element lines
-// only what the merge in file order needs is kept (the references of each face as written,
-// group and material names, library names), with line numbers counted from the chunk's
-// start. Nothing here depends on another chunk, so any split of a file into chunks at line
-// ends gives the same lines, parsed the same way.
+// only what the merge in file order needs is kept (the references of each face, numbered
+// by the chunk, group and material names, library names), with line numbers counted from
+// the chunk's start. Nothing here depends on another chunk, so any split of a file into
+// chunks at line ends gives the same lines, parsed the same way.
 #pragma once
 
 #include "model/FaceReferences.h"
@@ -38,7 +38,7 @@ struct ChunkElement
 {
     enum class Kind : std::uint8_t
     {
-        Face,             // three or more references: references[first, first + count)
+        Face,             // three or more references: corners[first, first + count)
         FaceCheck,        // references only to check: a face of fewer than three, or the
                           // ones before a fault; they create nothing
         Group,            // text: the name
@@ -52,19 +52,45 @@ struct ChunkElement
     std::string_view text;
 };
 
+// The chunk's own numbering of the references its face lines make: one number per
+// distinct reference (the same text), given in order of first use, so that the merge looks
+// each distinct reference up once per chunk instead of once per corner. An open-addressing
+// table of numbers hashed with absl's seeded hash, so that no file can crowd one bucket.
+class ChunkReferenceNumbers
+{
+public:
+    // The number of reference, appending it to references when it is new.
+    std::uint32_t numberOf(const ParsedReference& reference,
+                           std::vector<ParsedReference>& references);
+    void clear();  // forgets every number, keeping a table of ordinary size
+
+private:
+    void grow(const std::vector<ParsedReference>& references);
+
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> slots;  // a power of two of them, at most half used
+    std::size_t used = 0;
+};
+
 struct ParsedChunk
 {
     std::vector<float> positions;  // x, y, z per "v" line
     std::vector<float> normals;    // x, y, z per "vn" line, normalised
     std::vector<float> texCoords;  // u, 1 - v per "vt" line
-    std::vector<ParsedReference> references;
+    // The face lines' references in order, as the chunk numbers them: the k-th is
+    // references[corners[k]]. Four bytes per corner, so that a face line of millions of
+    // corners costs about what its text does.
+    std::vector<std::uint32_t> corners;
+    std::vector<ParsedReference> references;  // distinct, in order of first use
     std::vector<ChunkElement> elements;
+    std::size_t indexCount = 0;  // of the Face elements' triangles, three per triangle
     std::size_t lineCount = 0;
     std::size_t bytes = 0;  // of the chunk's text
     // The chunk's first faulty face line; elements end there, the lists go on to the end.
     FaceFault fault = FaceFault::None;
     std::size_t faultLine = 0;
     std::string_view faultText;
+    ChunkReferenceNumbers numbers;
 
     void clear();  // keeps the capacity, for the next chunk
 };

@@ -341,15 +341,16 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
     append(fileNormals, chunk.normals);
     append(fileTexCoords, chunk.texCoords);
     vertexTokenMap.allowPositions(fileVertices.size() / 3);
+    vertexOfNumber.assign(chunk.references.size(), VertexTokenMap::NONE);
 
     const std::size_t vertexFloats = model.vertices.size();
     const std::size_t texCoordFloats = model.texCoords.size();
-    const std::size_t indexCount = model.indices.size();
+    // The chunk's triangles are counted: their room is made once, before they are written.
+    reserveForTheRest(model.indices, chunk.indexCount, chunksLeft);
     mergeElements(chunk, lineBase);
     reserveForTheRest(model.vertices, model.vertices.size() - vertexFloats, chunksLeft);
     reserveForTheRest(model.normals, model.vertices.size() - vertexFloats, chunksLeft);
     reserveForTheRest(model.texCoords, model.texCoords.size() - texCoordFloats, chunksLeft);
-    reserveForTheRest(model.indices, model.indices.size() - indexCount, chunksLeft);
 }
 
 void ObjFileReader::mergeElements(const ParsedChunk& chunk, std::size_t lineBase)
@@ -393,7 +394,7 @@ void ObjFileReader::mergeElements(const ParsedChunk& chunk, std::size_t lineBase
 bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& element,
                               std::size_t line)
 {
-    const ParsedReference* references = chunk.references.data() + element.first;
+    const std::uint32_t* numbers = chunk.corners.data() + element.first;
     const std::size_t count = element.count;
     if (model.currentGroupIndex == -1)
     {
@@ -406,30 +407,38 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
         }
     }
     // Group offsets and counts are ints.
-    if (model.indices.size() + 3 * (count - 2) > static_cast<std::size_t>(INT_MAX))
+    const std::size_t indexCount = model.indices.size();
+    if (indexCount + 3 * (count - 2) > static_cast<std::size_t>(INT_MAX))
     {
         checkReferences(chunk, element, line);  // a reference naming no entry comes first
-        stop(readError("Too many triangles", line, references[0].text));
+        stop(readError("Too many triangles", line, chunk.references[numbers[0]].text));
         return false;
     }
 
-    // Each reference is looked up once, in order; the fan reuses its corners. Vertices are
-    // thus created in the same order as by looking up every corner of every triangle.
-    corners.clear();
+    // Each corner is resolved once, in order, as the fan is written: vertices are thus
+    // created in the same order as by looking up every corner of every triangle.
+    model.indices.resize(indexCount + 3 * (count - 2));
+    FanWriter fan(model.indices.data() + indexCount);
     for (std::size_t i = 0; i < count; ++i)
-    {
-        const ParsedReference& reference = references[i];
-        const std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
-        const std::uint32_t vertex =
-            reference.canonical ? vertexTokenMap.findOrInsert(reference.written, newVertex)
-                                : vertexTokenMap.findOrInsertText(reference.text, newVertex);
-        if (vertex == newVertex)
-            createVertex(reference, line);
-        corners.push_back(vertex);
-    }
-    triangulateFan(corners);
-    model.indices.insert(model.indices.end(), corners.begin(), corners.end());
+        fan.add(vertexOf(chunk, numbers[i], line));
     return true;
+}
+
+std::uint32_t ObjFileReader::vertexOf(const ParsedChunk& chunk, std::uint32_t number,
+                                      std::size_t line)
+{
+    // The chunk's first use of a reference finds or makes its vertex; its later uses
+    // find it here.
+    std::uint32_t& vertex = vertexOfNumber[number];
+    if (vertex != VertexTokenMap::NONE)
+        return vertex;
+    const ParsedReference& reference = chunk.references[number];
+    const std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+    vertex = reference.canonical ? vertexTokenMap.findOrInsert(reference.written, newVertex)
+                                 : vertexTokenMap.findOrInsertText(reference.text, newVertex);
+    if (vertex == newVertex)
+        createVertex(reference, line);
+    return vertex;
 }
 
 namespace
@@ -454,7 +463,7 @@ void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement
                           fileNormals.size() / 3};
     for (std::size_t k = 0; k < element.count; ++k)
     {
-        const ParsedReference& reference = chunk.references[element.first + k];
+        const ParsedReference& reference = chunk.references[chunk.corners[element.first + k]];
         ResolvedReference resolved;
         if (resolvedSoFar(reference.written, sizes, resolved))
             continue;
@@ -707,7 +716,7 @@ void ObjFileReader::releaseWorkState()
     std::vector<DeferredDetail>().swap(deferredDetails);
     decltype(materialByName)().swap(materialByName);
     materialsIndexed = 0;
-    std::vector<std::uint32_t>().swap(corners);
+    std::vector<std::uint32_t>().swap(vertexOfNumber);
     model.librariesRead = nullptr;
     librariesRead = LibrariesRead();
 }
@@ -716,7 +725,7 @@ bool ObjFileReader::holdsWorkState() const
 {
     return !fileVertices.empty() || !fileNormals.empty() || !fileTexCoords.empty() ||
            !vertexTokenMap.empty() || !deferred.empty() || !materialByName.empty() ||
-           !corners.empty() || !librariesRead.byPath.empty() || model.librariesRead != nullptr;
+           !vertexOfNumber.empty() || !librariesRead.byPath.empty() || model.librariesRead != nullptr;
 }
 
 std::string ObjFileReader::readError(std::string_view what, std::size_t lineNumber,

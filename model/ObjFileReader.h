@@ -4,7 +4,8 @@
 //   2. parse: each chunk is parsed on its own (ObjChunkParser), on several threads at once
 //      when the file is large enough;
 //   3. merge: the chunks are merged in file order on the calling thread: lists appended,
-//      groups and materials, vertex sharing by reference text, triangles;
+//      groups and materials, vertex sharing by reference text (each chunk's distinct
+//      references, which its parse numbered, looked up once), triangles;
 //   4. finish: references that named entries not read yet are resolved against the whole
 //      file's lists, face normals are computed (in parallel), vertices created without a
 //      normal take the first usable face normal, and the box is computed.
@@ -53,6 +54,7 @@ private:
     void mergeElements(const ParsedChunk& chunk, std::size_t lineBase);
     bool mergeFace(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     void checkReferences(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
+    std::uint32_t vertexOf(const ParsedChunk& chunk, std::uint32_t number, std::size_t line);
     std::uint32_t createVertex(const ParsedReference& reference, std::size_t line);
     void appendTexCoord(const FaceReference& written, const float* uv);
     void selectMaterial(std::string_view name);
@@ -107,7 +109,8 @@ private:
     std::size_t materialsIndexed = 0;
     LibrariesRead librariesRead;
 
-    std::vector<std::uint32_t> corners;  // of the face being merged, then its fan
+    // The vertex of each of the merged chunk's reference numbers, NONE until its first use.
+    std::vector<std::uint32_t> vertexOfNumber;
     bool anyTexCoord = false;  // some vertex has a texture coordinate, so every vertex gets one
     std::size_t normalsMissing = 0;  // vertices awaiting a face normal (marked NaN)
 

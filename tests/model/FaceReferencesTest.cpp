@@ -157,10 +157,20 @@ TEST(FaceReferences, DigitsBeyondTheTextAreNotRead)
 
 TEST(FaceReferences, Fan)
 {
-    std::vector<std::uint32_t> corners = {0, 1, 2, 3, 4};
-    triangulateFan(corners);
-    EXPECT_EQ(corners, (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 3, 4, 0}));
-    corners = {7, 8, 9};
-    triangulateFan(corners);
-    EXPECT_EQ(corners, (std::vector<std::uint32_t>{7, 8, 9}));
+    struct Case
+    {
+        std::vector<std::uint32_t> corners, triangles;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, 4}, {0, 1, 2, 2, 3, 0, 3, 4, 0}},
+        {{7, 8, 9}, {7, 8, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint32_t> triangles(3 * (c.corners.size() - 2));
+        FanWriter fan(triangles.data());
+        for (std::uint32_t corner : c.corners)
+            fan.add(corner);
+        EXPECT_EQ(triangles, c.triangles);
+    }
 }
