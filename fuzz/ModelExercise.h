@@ -340,7 +340,7 @@ inline void checkBounds(const ObjModel& model, const Files& files, std::size_t b
         hooks.fail("an array reserved more than the file can hold");
 }
 
-// One thread in whole chunks against several threads in chunks of 16 to 79 bytes, which end
+// One thread in whole chunks against 2 to 8 threads in chunks of 16 to 79 bytes, which end
 // inside nearly every line: the same result, bit for bit, and the same first fault.
 inline void checkSplitIdentity(const Files& files, std::size_t variant,
                                const ExerciseHooks& hooks)
@@ -349,7 +349,7 @@ inline void checkSplitIdentity(const Files& files, std::size_t variant,
     ObjReadOptions one;
     one.threads = 1;
     ObjReadOptions split;
-    split.threads = 2 + static_cast<unsigned>(variant % 3);
+    split.threads = 2 + static_cast<unsigned>(variant % 7);
     split.chunkBytes = 16 + variant % 64;
     const ObjLibraryResolver libraries = files.resolver();
     const bool read = single.readFromMemory(files.obj, "in.obj", libraries, one);

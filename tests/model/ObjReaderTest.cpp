@@ -162,6 +162,46 @@ TEST(ObjReader, VerticesAreSharedExactlyWhenTheirTextsAreIdentical)
     }
 }
 
+// Vertices are numbered in order of first use by a face that makes triangles, whether a
+// reference repeats within a line, was first met in a line that makes none, or recurs
+// through a long polygon; and so on every split into chunks and any thread count.
+TEST(ObjReader, VerticesAreNumberedInOrderOfFirstUseByAFace)
+{
+    struct Case
+    {
+        const char* what;
+        std::string faces;
+        std::vector<std::uint32_t> indices;
+        std::size_t vertexCount;
+    };
+    std::string longFace = "f";
+    std::vector<std::uint32_t> longFan;
+    for (int k = 0; k < 200; ++k)
+    {
+        longFace += " " + std::to_string(5 - k % 5);
+        if (k >= 2)
+            longFan.insert(longFan.end(), {k == 2 ? 0u : std::uint32_t((k - 1) % 5),
+                                           k == 2 ? 1u : std::uint32_t(k % 5),
+                                           k == 2 ? 2u : 0u});
+    }
+    const Case cases[] = {
+        {"repeated in a line", "f 1 2 1 3\n", {0, 1, 0, 0, 2, 0}, 3},
+        {"first met in a short face", "f 4 5\nf 5 3 4\n", {0, 1, 2}, 3},
+        {"first met after a comment", "f 2 3 4 # 1 5\nf 5 1 2\n", {0, 1, 2, 3, 4, 0}, 5},
+        {"texts of one position", "f +1 1 01 +1\n", {0, 1, 2, 2, 0, 0}, 3},
+        {"a long polygon", longFace + "\n", longFan, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reader r;
+        ASSERT_TRUE(r.read(std::string(SQUARE) + c.faces));
+        EXPECT_EQ(r.model.indices, c.indices);
+        EXPECT_EQ(r.model.vertices.size() / 3, c.vertexCount);
+        expectSameReadWhateverTheSplit(r.folder.path() + "model.obj");
+    }
+}
+
 TEST(ObjReader, AVertexKeepsTheNormalOfTheTriangleItWasCreatedIn)
 {
     Reader r;
