@@ -1,0 +1,482 @@
+// objmodel: the model library as a Python module. A Model holds one ObjModel; its arrays are
+// NumPy views of the model's own vectors, and everything the module says (messages, summary
+// text, edge counts) is the library's own: the module converts, it does not read or decide.
+// Views and rebuilding: smooth_normals and weld_vertices replace the model's arrays. A view
+// handed out before then keeps the buffer it was made on (its base, an ArrayOwner, takes the
+// buffer over), so that an old view shows the model as it was and never dangles.
+// Threads: a read releases the GIL (the model it fills is not yet Python's); so do the
+// operations on a model, which then refuse to run beside one that rebuilds its arrays.
+#include "app/Edges.h"
+#include "model/ObjModel.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace
+{
+
+static_assert(sizeof(Vector3) == 3 * sizeof(float), "faceNormals is three floats a triangle");
+
+// Bytes from the library (names and paths as the file wrote them) as str, undecodable bytes
+// kept as surrogates, as Python treats file names.
+py::str text(const std::string& bytes)
+{
+    PyObject* decoded = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()),
+                                             "surrogateescape");
+    if (decoded == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
+// A str, bytes or os.PathLike as the bytes of a path; a NUL inside raises ValueError, as
+// open() does, since the library takes the path as a C string.
+std::string pathBytes(const py::object& path)
+{
+    PyObject* converted = nullptr;
+    if (!PyUnicode_FSConverter(path.ptr(), &converted))
+        throw py::error_already_set();
+    const auto bytes = py::reinterpret_steal<py::bytes>(converted);
+    return std::string(bytes);
+}
+
+// The library's out-of-memory reports all begin so (model/OutOfMemory.h and read's own).
+bool reportsOutOfMemory(const std::string& message)
+{
+    return message.compare(0, 13, "Out of memory") == 0;
+}
+
+[[noreturn]] void raise(PyObject* type, const std::string& message)
+{
+    PyErr_SetObject(type, text(message).ptr());
+    throw py::error_already_set();
+}
+
+// A failed read: the system's errno as the matching OSError subclass (FileNotFoundError,
+// IsADirectoryError, PermissionError, ...), running out as MemoryError, and a file the
+// reader rejected as ValueError, each with the library's message.
+[[noreturn]] void raiseReadFailure(const ObjModel& model)
+{
+    if (reportsOutOfMemory(model.errorMessage))
+        raise(PyExc_MemoryError, model.errorMessage);
+    raise(PyExc_ValueError, model.errorMessage);
+}
+
+// A failed write: OSError (its subclass for the system's errno), or MemoryError.
+[[noreturn]] void raiseWriteFailure(const ObjModel& model)
+{
+    if (reportsOutOfMemory(model.errorMessage))
+        raise(PyExc_MemoryError, model.errorMessage);
+    raise(PyExc_OSError, model.errorMessage);
+}
+
+// The arrays a model hands out, each a view of one of its vectors.
+enum ArrayKind
+{
+    VERTICES,
+    NORMALS,
+    TEXCOORDS,
+    INDICES,
+    FACE_NORMALS,
+    ARRAY_KINDS,
+};
+
+struct Model;
+
+// The base of every view of one buffer. While the buffer is the model's, it keeps the model
+// alive; once the model replaces its arrays, it holds the old buffer itself.
+struct ArrayOwner
+{
+    py::object model;
+    std::vector<float> floats;
+    std::vector<std::uint32_t> integers;
+    std::vector<Vector3> vectors;
+};
+
+struct Model
+{
+    ObjModel model;
+    // The owner of the views of each array's present buffer, while any view lives.
+    std::array<py::weakref, ARRAY_KINDS> owners;
+    int lookers = 0;          // operations running without the GIL that only read the model
+    bool rebuilding = false;  // an operation running without the GIL that replaces arrays
+
+    // The owner of the present buffer's views, or None while no view of it lives.
+    py::object owner(ArrayKind kind) const
+    {
+        return owners[kind] ? owners[kind]() : py::none();
+    }
+
+    // Each vector with its element type, so that the owner can take it over.
+    template <typename Visit>
+    void visitArray(ArrayKind kind, ArrayOwner& owner, Visit&& visit)
+    {
+        switch (kind)
+        {
+        case VERTICES: return visit(model.vertices, owner.floats);
+        case NORMALS: return visit(model.normals, owner.floats);
+        case TEXCOORDS: return visit(model.texCoords, owner.floats);
+        case INDICES: return visit(model.indices, owner.integers);
+        case FACE_NORMALS: return visit(model.faceNormals, owner.vectors);
+        case ARRAY_KINDS: break;
+        }
+    }
+
+    // Before the arrays are replaced: every owner with live views takes its buffer, and the
+    // model goes on with a copy, so that the operation reads the same values.
+    void releaseViews()
+    {
+        for (int kind = 0; kind < ARRAY_KINDS; ++kind)
+        {
+            py::object owner = this->owner(static_cast<ArrayKind>(kind));
+            if (owner.is_none())
+                continue;
+            ArrayOwner& keeper = owner.cast<ArrayOwner&>();
+            visitArray(static_cast<ArrayKind>(kind), keeper, [](auto& array, auto& kept) {
+                auto copy = array;  // may throw, while nothing has changed yet
+                kept = std::move(array);
+                array = std::move(copy);
+            });
+            keeper.model = py::none();
+            owners[kind] = py::weakref();
+        }
+    }
+};
+
+// Refuses what must not run beside an operation that rebuilds the model's arrays.
+void checkNotRebuilding(const Model& model)
+{
+    if (model.rebuilding)
+        raise(PyExc_RuntimeError, "The model is being rebuilt by another thread.");
+}
+
+// An operation that reads the model with the GIL released.
+class Looking
+{
+public:
+    explicit Looking(Model& model_)
+        : model(model_)
+    {
+        checkNotRebuilding(model);
+        ++model.lookers;
+    }
+    ~Looking() { --model.lookers; }
+    Looking(const Looking&) = delete;
+    Looking& operator=(const Looking&) = delete;
+
+private:
+    Model& model;
+};
+
+// An operation that replaces the model's arrays with the GIL released; views taken before it
+// keep their buffers.
+class Rebuilding
+{
+public:
+    explicit Rebuilding(Model& model_)
+        : model(model_)
+    {
+        checkNotRebuilding(model);
+        if (model.lookers > 0)
+            raise(PyExc_RuntimeError, "The model is in use by another thread.");
+        model.releaseViews();
+        model.rebuilding = true;
+    }
+    ~Rebuilding() { model.rebuilding = false; }
+    Rebuilding(const Rebuilding&) = delete;
+    Rebuilding& operator=(const Rebuilding&) = delete;
+
+private:
+    Model& model;
+};
+
+// A (count, columns) view of one of the model's arrays; its base is the buffer's owner.
+template <typename Element>
+py::array view(const py::object& self, Model& model, ArrayKind kind, const Element* data,
+               std::size_t elementCount, std::size_t columns)
+{
+    checkNotRebuilding(model);
+    py::object owner = model.owner(kind);
+    if (owner.is_none())
+    {
+        auto created = std::make_unique<ArrayOwner>();
+        created->model = self;
+        owner = py::cast(std::move(created));
+        model.owners[kind] = py::weakref(owner);
+    }
+    // An empty vector may have no storage; a view of nothing still needs an address.
+    static const Element NOTHING{};
+    const auto rows = static_cast<py::ssize_t>(elementCount / columns);
+    const auto width = static_cast<py::ssize_t>(columns);
+    return py::array(py::dtype::of<Element>(), {rows, width},
+                     {width * py::ssize_t(sizeof(Element)), py::ssize_t(sizeof(Element))},
+                     data != nullptr ? data : &NOTHING, owner);
+}
+
+py::object namedTuple(const char* name, const char* fields)
+{
+    py::object type = py::module_::import("collections").attr("namedtuple")(name, fields);
+    type.attr("__module__") = "objmodel";
+    return type;
+}
+
+py::tuple colour(const float (&rgba)[4])
+{
+    return py::make_tuple(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+// The model's arrays as a Matrix4 wants them: the (4, 4) array is read row by row, as NumPy
+// prints it (a point is a column, p' = M @ p), and stored column-major, m[4 * column + row].
+Matrix4 toMatrix4(const py::object& matrix)
+{
+    const auto values = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(matrix);
+    if (!values || values.ndim() != 2 || values.shape(0) != 4 || values.shape(1) != 4)
+        raise(PyExc_ValueError, "matrix must be a (4, 4) array");
+    const auto rows = values.unchecked<2>();
+    Matrix4 result;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            result[4 * column + row] = rows(row, column);
+    return result;
+}
+
+// A successful read's note (a material library that could not be opened) as a warning: the
+// model keeps its last message across a successful read, so a message that differs from the
+// fresh model's is one the read left.
+void warnIfNoted(const ObjModel& model, const std::string& untouched, const py::object& category)
+{
+    if (model.errorMessage != untouched &&
+        PyErr_WarnEx(category.ptr(), PyUnicode_AsUTF8(text(model.errorMessage).ptr()), 1) != 0)
+        throw py::error_already_set();
+}
+
+}  // namespace
+
+PYBIND11_MODULE(objmodel, module)
+{
+    module.doc() =
+        "Wavefront OBJ models with their MTL materials: reading, smoothing, welding, writing.\n\n"
+        "read(path) and read_bytes(data) return a Model, whose arrays (vertices, normals, "
+        "texcoords, indices, face_normals) are NumPy views of the model's own memory, no copy. "
+        "smooth_normals and weld_vertices replace those arrays: views taken before keep the "
+        "values they had (they hold the old memory), so take the arrays again after either.";
+
+    const py::object group = namedTuple("Group", "name material first_triangle triangle_count");
+    const py::object material =
+        namedTuple("Material", "name ambient diffuse specular shininess texture");
+    const py::object edgeCounts = namedTuple("EdgeCounts", "triangles edges hard_edges");
+    module.attr("Group") = group;
+    module.attr("Material") = material;
+    module.attr("EdgeCounts") = edgeCounts;
+
+    const py::object readWarning = py::reinterpret_steal<py::object>(
+        PyErr_NewExceptionWithDoc("objmodel.ReadWarning",
+                                  "What a read noted without failing: a material library that "
+                                  "could not be opened, its materials left out.",
+                                  PyExc_UserWarning, nullptr));
+    module.attr("ReadWarning") = readWarning;
+
+    py::class_<ArrayOwner>(module, "ArrayOwner",
+                           "The base of a model's array views: the model while the array is "
+                           "its own, the old memory after the model replaced the array.")
+        .def_property_readonly("model", [](const ArrayOwner& owner) { return owner.model; });
+
+    py::class_<Model>(module, "Model",
+                      "One OBJ model with its materials, as read by read() or read_bytes().")
+        .def_property_readonly(
+            "vertices",
+            [](py::object self) {
+                Model& m = self.cast<Model&>();
+                return view(self, m, VERTICES, m.model.vertices.data(), m.model.vertices.size(), 3);
+            },
+            "(N, 3) float32 positions of the N vertices, a view of the model's memory")
+        .def_property_readonly(
+            "normals",
+            [](py::object self) {
+                Model& m = self.cast<Model&>();
+                return view(self, m, NORMALS, m.model.normals.data(), m.model.normals.size(), 3);
+            },
+            "(N, 3) float32 unit normals, one per vertex")
+        .def_property_readonly(
+            "texcoords",
+            [](py::object self) {
+                Model& m = self.cast<Model&>();
+                return view(self, m, TEXCOORDS, m.model.texCoords.data(),
+                            m.model.texCoords.size(), 2);
+            },
+            "(N, 2) float32 texture coordinates (v flipped: 1 - v as written), or (0, 2)")
+        .def_property_readonly(
+            "indices",
+            [](py::object self) {
+                Model& m = self.cast<Model&>();
+                return view(self, m, INDICES, m.model.indices.data(), m.model.indices.size(), 3);
+            },
+            "(T, 3) uint32 vertex numbers (0-based) of the T triangles")
+        .def_property_readonly(
+            "face_normals",
+            [](py::object self) {
+                Model& m = self.cast<Model&>();
+                const float* data = m.model.faceNormals.empty() ? nullptr
+                                                                : &m.model.faceNormals[0].x;
+                return view(self, m, FACE_NORMALS, data, 3 * m.model.faceNormals.size(), 3);
+            },
+            "(T, 3) float32 unit normal of each triangle")
+        .def_property_readonly(
+            "groups",
+            [group](const Model& m) {
+                checkNotRebuilding(m);
+                py::list result;
+                for (const ObjGroup& g : m.model.groups)
+                    result.append(group(text(g.name), text(g.materialName), g.indexOffset / 3,
+                                        g.indexCount / 3));
+                return result;
+            },
+            "Group(name, material, first_triangle, triangle_count) for each group, in order; "
+            "material is '' for none")
+        .def_property_readonly(
+            "materials",
+            [material](const Model& m) {
+                checkNotRebuilding(m);
+                py::list result;
+                for (const ObjMaterial& mtl : m.model.materials)
+                    result.append(material(text(mtl.name), colour(mtl.ambient),
+                                           colour(mtl.diffuse), colour(mtl.specular),
+                                           mtl.shininess, text(mtl.textureName)));
+                return result;
+            },
+            "Material(name, ambient, diffuse, specular, shininess, texture) for each material, "
+            "colours as (r, g, b, a)")
+        .def_property_readonly(
+            "bounding_box",
+            [](const Model& m) -> py::object {
+                if (m.model.vertices.empty())
+                    return py::none();
+                const BoundingBox& box = m.model.boundingBox;
+                return py::make_tuple(py::make_tuple(box.minX, box.minY, box.minZ),
+                                      py::make_tuple(box.maxX, box.maxY, box.maxZ));
+            },
+            "((min x, y, z), (max x, y, z)) of the vertices as read, or None without vertices")
+        .def(
+            "smooth_normals",
+            [](Model& m, float degrees) {
+                Rebuilding rebuilding(m);
+                m.model.errorMessage.clear();  // a report of this call's alone
+                {
+                    py::gil_scoped_release released;
+                    m.model.smoothNormals(degrees);
+                }
+                if (!m.model.errorMessage.empty())
+                    raise(PyExc_MemoryError, m.model.errorMessage);
+            },
+            py::arg("degrees"),
+            "Gives faces meeting at less than `degrees` one normal at their shared corners, "
+            "keeping texture seams. Replaces the arrays: take them again.")
+        .def(
+            "weld_vertices",
+            [](Model& m) {
+                Rebuilding rebuilding(m);
+                m.model.errorMessage.clear();
+                {
+                    py::gil_scoped_release released;
+                    m.model.weldVertices();
+                }
+                if (!m.model.errorMessage.empty())
+                    raise(PyExc_MemoryError, m.model.errorMessage);
+            },
+            "Merges vertices equal in position, normal and texture coordinate. Replaces the "
+            "arrays: take them again.")
+        .def(
+            "write",
+            [](Model& m, const py::object& path, const py::object& texcoords,
+               const py::object& matrix) {
+                const std::string file = pathBytes(path);
+                const bool withTexCoords =
+                    texcoords.is_none() ? !m.model.texCoords.empty() : texcoords.cast<bool>();
+                std::optional<Matrix4> transform;
+                if (!matrix.is_none())
+                    transform = toMatrix4(matrix);
+                Looking looking(m);
+                bool written = false;
+                {
+                    py::gil_scoped_release released;
+                    written = m.model.write(file.c_str(), withTexCoords,
+                                            transform ? &*transform : nullptr);
+                }
+                if (!written)
+                    raiseWriteFailure(m.model);
+            },
+            py::arg("path"), py::arg("texcoords") = py::none(), py::arg("matrix") = py::none(),
+            "Writes path and its MTL library beside it (path with .mtl for its extension). "
+            "texcoords: write texture coordinates (None: when the model has them). matrix: a "
+            "(4, 4) transform in NumPy's row-major sense, p' = matrix @ (x, y, z, 1); normals "
+            "turn with it. Raises OSError when a file cannot be written, both files then left "
+            "as they were.")
+        .def(
+            "summary",
+            [](const Model& m) {
+                checkNotRebuilding(m);
+                std::ostringstream out;
+                m.model.printSummary(out);
+                return text(out.str());
+            },
+            "The model's summary as the objmodel tool and the viewer print it")
+        .def(
+            "hard_edges",
+            [edgeCounts](Model& m, float degrees) {
+                Looking looking(m);
+                std::size_t triangles = 0;
+                std::vector<Edge> edges;
+                std::vector<Edge> hardEdges;
+                {
+                    py::gil_scoped_release released;
+                    std::ostream discard(nullptr);  // the analysis's console lines
+                    triangles = buildTriangles(m.model, discard).size();
+                    buildEdges(m.model, edges, discard);
+                    selectHardEdges(edges, hardEdges, degrees, discard);
+                }
+                return edgeCounts(triangles, edges.size(), hardEdges.size());
+            },
+            py::arg("degrees") = 70.0f,
+            "EdgeCounts(triangles, edges, hard_edges) of the edge analysis: hard edges are those "
+            "whose faces meet at `degrees` or more, and open borders")
+        .def("__repr__", [](const Model& m) {
+            return "<objmodel.Model: " + std::to_string(m.model.indices.size() / 3) +
+                   " triangles, " + std::to_string(m.model.vertices.size() / 3) + " vertices, " +
+                   std::to_string(m.model.groups.size()) + " groups>";
+        });
+
+    module.def(
+        "read",
+        [readWarning](const py::object& path, unsigned threads) {
+            const std::string file = pathBytes(path);
+            auto model = std::make_unique<Model>();
+            const std::string untouched = model->model.errorMessage;
+            ObjReadOptions options;
+            options.threads = threads;
+            bool accepted = false;
+            {
+                py::gil_scoped_release released;
+                accepted = model->model.read(file.c_str(), options);
+            }
+            if (!accepted)
+                raiseReadFailure(model->model);
+            warnIfNoted(model->model, untouched, readWarning);
+            return model;
+        },
+        py::arg("path"), py::arg("threads") = 0u,
+        "Reads an OBJ file and the MTL libraries it names (beside it) into a Model, with the GIL "
+        "released. threads: parsing threads, 0 for the machine's count (at most 8); the model "
+        "is the same on any count. Raises FileNotFoundError and the like when the file cannot "
+        "be opened, ValueError when it is rejected (the message names file, line and text), "
+        "MemoryError when memory runs out; a library that cannot be opened is a ReadWarning.");
+}
