@@ -1,0 +1,354 @@
+"""The objmodel Python module against the library it wraps: the same arrays, messages, summary
+and edge counts as the C++ library and the objmodel tool give for the same files, views
+without copies, errors as Python's own exceptions, and the GIL released while a file is read.
+"""
+import gc
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import threading
+import warnings
+import weakref
+
+import numpy as np
+import pytest
+
+import objmodel
+from conftest import (ARRAY_LAYOUT, FIXTURES, HOSTILE, SAMPLE, library_arrays, tool,
+                      tool_info)
+
+# One triangle with a normal, for where transforms send positions and normals.
+TRIANGLE = b"""v 0 0 0
+v 1 0 0
+v 0 1 0
+vn 0 0 1
+f 1//1 2//1 3//1
+"""
+
+# Two triangles of a square, positions only; the second face's references are written
+# otherwise, so that every corner is a vertex of its own: welding and smoothing both join
+# the two corners at each end of the shared edge.
+SQUARE = b"""v 0 0 0
+v 1 0 0
+v 0 1 0
+v 1 1 0
+f 1 2 3
+f -3 -1 -2
+"""
+
+
+def write_file(folder, name, content):
+    path = pathlib.Path(folder) / name
+    path.write_bytes(content)
+    return path
+
+
+def bits(array):
+    """The array's bytes as unsigned integers, so that NaN compares equal to itself."""
+    return np.ascontiguousarray(array).view(np.uint32)
+
+
+def assert_same_arrays(model, expected):
+    for name, dtype, columns in ARRAY_LAYOUT:
+        actual = getattr(model, name)
+        assert actual.dtype == dtype, name
+        assert actual.shape == (len(expected[name]), columns), name
+        assert np.array_equal(bits(actual), bits(expected[name])), name
+
+
+def read_quietly(path, **options):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", objmodel.ReadWarning)
+        return objmodel.read(path, **options)
+
+
+HOSTILE_FILES = sorted(p.name for p in HOSTILE.glob("*.obj"))
+
+
+@pytest.mark.parametrize("path", [SAMPLE, *sorted(FIXTURES.glob("*.obj"))],
+                         ids=lambda p: p.name)
+def test_arrays_groups_and_materials_are_the_librarys(path, tmp_path):
+    model = objmodel.read(path)
+    assert_same_arrays(model, library_arrays(path, tmp_path))
+
+    info = tool_info(path)
+    assert [(g.name, g.material, 3 * g.first_triangle, 3 * g.triangle_count)
+            for g in model.groups] == [
+        (g["name"], g["material"], g["indexOffset"], g["indexCount"]) for g in info["groups"]]
+    assert [(m.name, m.texture, m.ambient, m.diffuse, m.specular, m.shininess)
+            for m in model.materials] == [
+        (m["name"], m["texture"], *(tuple(np.float32(m[c]).tolist())
+                                    for c in ("ambient", "diffuse", "specular")),
+         np.float32(m["shininess"])) for m in info["materials"]]
+    low, high = model.bounding_box
+    assert (low, high) == tuple(tuple(np.float32(info["boundingBox"][end]).tolist())
+                                for end in ("min", "max"))
+
+
+@pytest.mark.parametrize("name", HOSTILE_FILES)
+def test_hostile_files_read_or_fail_as_in_the_library(name, tmp_path):
+    expected = library_arrays(HOSTILE / name, tmp_path)
+    if isinstance(expected, str):
+        with pytest.raises(ValueError) as raised:
+            read_quietly(HOSTILE / name)
+        assert str(raised.value) == expected
+    else:
+        assert_same_arrays(read_quietly(HOSTILE / name), expected)
+
+
+@pytest.mark.parametrize("shape", ["exported", "scan", "quads"])
+def test_generated_models_on_any_thread_count(shape, generated, tmp_path):
+    path = generated(shape, 60000)
+    expected = library_arrays(path, tmp_path)
+    for threads in (0, 1, 3):
+        assert_same_arrays(read_quietly(path, threads=threads), expected)
+
+
+def test_views_share_the_models_memory(tmp_path):
+    model = objmodel.read(SAMPLE)
+    vertices = model.vertices
+    assert not vertices.flags.owndata
+    assert isinstance(vertices.base, objmodel.ArrayOwner)
+    assert vertices.base.model is model
+    assert vertices.base is model.vertices.base  # one owner for all views of one buffer
+    assert np.shares_memory(vertices, model.vertices)
+
+    # Written through a view, seen by the next view and by the writer.
+    vertices[0] = (7, 8, 9)
+    assert tuple(model.vertices[0]) == (7, 8, 9)
+    model.write(tmp_path / "moved.obj")
+    assert "v 7 8 9\n" in (tmp_path / "moved.obj").read_text()
+
+
+def test_a_view_keeps_its_model_alive():
+    model = objmodel.read(SAMPLE)
+    expected = model.indices.copy()
+    alive = weakref.ref(model)
+    indices = model.indices[10:]
+    del model
+    gc.collect()
+    assert alive() is not None
+    assert np.array_equal(indices, expected[10:])
+    del indices
+    gc.collect()
+    assert alive() is None
+
+
+@pytest.mark.parametrize("operation", [lambda m: m.weld_vertices(),
+                                       lambda m: m.smooth_normals(30)],
+                         ids=["weld_vertices", "smooth_normals"])
+def test_views_taken_before_a_rebuild_keep_the_old_arrays(operation, tmp_path):
+    model = objmodel.read(write_file(tmp_path, "square.obj", SQUARE))
+    old = {name: getattr(model, name) for name, _, _ in ARRAY_LAYOUT}
+    before = {name: array.copy() for name, array in old.items()}
+    operation(model)
+    assert len(model.vertices) == 4  # the shared edge's corners are one vertex each now
+    assert len(old["vertices"]) == 6
+    gc.collect()
+    for name, array in old.items():
+        assert np.array_equal(array, before[name]), name
+        assert array.base.model is None, name  # the owner holds the old memory now
+        assert getattr(model, name).base.model is model
+    # Views taken after are views of the new arrays.
+    assert not np.shares_memory(old["vertices"], model.vertices)
+
+
+def test_operations_match_the_tool(tmp_path):
+    """Smoothing, welding and the transform through the module write the bytes the objmodel
+    tool writes for the same operations."""
+    source = SAMPLE
+    status, _, error = tool("convert", source, tmp_path / "tool.obj", "--weld", "--smooth", 40,
+                            "--scale", 2)
+    assert status == 0, error
+    model = objmodel.read(source)
+    model.weld_vertices()
+    model.smooth_normals(40)
+    model.write(tmp_path / "module.obj", matrix=np.diag([2.0, 2.0, 2.0, 1.0]))
+    for suffix in (".obj", ".mtl"):
+        assert ((tmp_path / ("module" + suffix)).read_bytes().replace(b"module.mtl", b"")
+                == (tmp_path / ("tool" + suffix)).read_bytes().replace(b"tool.mtl", b""))
+
+
+def test_summary_and_edges_are_the_tools(tmp_path):
+    status, output, _ = tool("info", SAMPLE)
+    assert status == 0
+    model = objmodel.read(SAMPLE)
+    summary = model.summary()
+    assert output.startswith(summary)
+    edge_lines = output[len(summary):]
+    counts = model.hard_edges()
+    assert edge_lines == (f"triangles: {counts.triangles}\nEdge Count: {counts.edges}\n"
+                          f"Hard Edges Count: {counts.hard_edges}\n")
+    edges = tool_info(SAMPLE, "--angle", "45")["edges"]
+    assert tuple(model.hard_edges(45)) == (edges["triangles"], edges["edges"],
+                                           edges["hardEdges"])
+
+
+def test_empty_model(tmp_path):
+    model = objmodel.read(write_file(tmp_path, "empty.obj", b"# nothing\n"))
+    assert model.bounding_box is None
+    assert model.vertices.shape == (0, 3) and model.indices.shape == (0, 3)
+    assert model.texcoords.shape == (0, 2)
+    assert model.groups == [] and model.materials == []
+    assert tuple(model.hard_edges()) == (0, 0, 0)
+
+
+def test_matrix_is_row_major_and_turns_normals(tmp_path):
+    # A quarter turn about z, then a move by (10, 20, 30), as NumPy users write it.
+    matrix = np.array([[0, -1, 0, 10], [1, 0, 0, 20], [0, 0, 1, 30], [0, 0, 0, 1]])
+    model = objmodel.read(write_file(tmp_path, "triangle.obj", TRIANGLE))
+    model.write(tmp_path / "moved.obj", matrix=matrix)
+    moved = objmodel.read(tmp_path / "moved.obj")
+    point = np.array([1, 0, 0, 1])
+    assert tuple(moved.vertices[1]) == tuple((matrix @ point)[:3])  # (10, 21, 30)
+    assert tuple(moved.vertices[1]) == (10, 21, 30)
+    assert tuple(moved.normals[0]) == (0, 0, 1)
+
+    for wrong in (np.eye(3), np.eye(4)[:3], "not a matrix"):
+        with pytest.raises(ValueError):
+            model.write(tmp_path / "wrong.obj", matrix=wrong)
+    assert not (tmp_path / "wrong.obj").exists()
+
+
+@pytest.mark.parametrize("texcoords", [None, True, False])
+def test_write_then_read(texcoords, tmp_path):
+    source = FIXTURES / "exported_cube.obj"
+    model = objmodel.read(source)
+    model.write(tmp_path / "copy.obj", texcoords=texcoords)
+    copy = objmodel.read(tmp_path / "copy.obj")
+    assert len(copy.indices) == len(model.indices)
+    assert [g[:2] for g in copy.groups] == [g[:2] for g in model.groups]
+    assert copy.materials == model.materials
+    assert np.array_equal(copy.vertices[copy.indices], model.vertices[model.indices])
+    if texcoords is False:
+        assert copy.texcoords.shape == (0, 2)
+    else:  # None writes them where the model has them
+        assert np.array_equal(copy.texcoords[copy.indices], model.texcoords[model.indices])
+
+
+def test_paths_as_str_bytes_and_pathlike(tmp_path):
+    for path in (str(SAMPLE), os.fsencode(SAMPLE), SAMPLE):
+        assert len(objmodel.read(path).indices) == 432
+    undecodable = tmp_path / os.fsdecode(b"caf\xe9.obj")
+    shutil.copy(FIXTURES / "exported_polygons.obj", undecodable)
+    assert len(objmodel.read(undecodable).indices) > 0
+    with pytest.raises(ValueError, match="null"):
+        objmodel.read("sample\0camera.obj")
+    with pytest.raises(TypeError):
+        objmodel.read(42)
+
+
+def test_files_that_cannot_be_opened(tmp_path):
+    with pytest.raises(FileNotFoundError) as raised:
+        objmodel.read(tmp_path / "missing.obj")
+    assert str(raised.value).endswith("Failed to open a OBJ file to read: "
+                                      f"{tmp_path / 'missing.obj'}")
+    with pytest.raises(IsADirectoryError):
+        objmodel.read(tmp_path)
+    if os.geteuid() != 0:  # root opens any file
+        locked = write_file(tmp_path, "locked.obj", TRIANGLE)
+        locked.chmod(0)
+        with pytest.raises(PermissionError):
+            objmodel.read(locked)
+
+
+def test_a_rejected_file_is_a_value_error_with_the_readers_message(tmp_path):
+    path = write_file(tmp_path, "bad.obj", b"v 0 0 0\nv 1 0 0\n\nf 1 2 9\n")
+    with pytest.raises(ValueError, match=r"^Face index out of range in bad\.obj line 4: 9$"):
+        objmodel.read(path)
+
+
+def test_a_missing_library_is_a_warning(tmp_path):
+    with pytest.warns(objmodel.ReadWarning) as caught:
+        model = objmodel.read(HOSTILE / "library_missing.obj")
+    assert [str(w.message) for w in caught] == [
+        f"Failed to open a MTL file to read: {HOSTILE / 'no_such_library.mtl'}"]
+    assert caught[0].filename == __file__  # points at the caller's line
+    assert len(model.indices) == 1 and model.materials == []
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", objmodel.ReadWarning)
+        with pytest.raises(objmodel.ReadWarning):
+            objmodel.read(HOSTILE / "library_missing.obj")
+
+
+def test_failed_writes_are_os_errors(tmp_path):
+    model = objmodel.read(SAMPLE)
+    with pytest.raises(FileNotFoundError, match="Failed to open a file to save"):
+        model.write(tmp_path / "no_folder" / "out.obj")
+    (tmp_path / "taken.obj").mkdir()
+    with pytest.raises(OSError, match="taken.obj"):
+        model.write(tmp_path / "taken.obj")
+    with pytest.raises(OSError, match="line break"):
+        model.write(tmp_path / "two\nlines.obj")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["taken.obj"]
+
+
+def test_running_out_of_memory_is_a_memory_error(generated):
+    """A read in a process whose address space ends a little beyond its start."""
+    path = generated("scan", 400000)
+    script = (
+        "import resource, sys, objmodel\n"
+        "size = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (size + (8 << 20),) * 2)\n"
+        "try:\n"
+        "    objmodel.read(sys.argv[1], threads=1)\n"
+        "except MemoryError as error:\n"
+        "    print('MemoryError:', error)\n")
+    result = subprocess.run([sys.executable, "-c", script, str(path)], capture_output=True,
+                            text=True, timeout=60, env=dict(os.environ, OPENBLAS_NUM_THREADS="1"))
+    assert result.stdout == f"MemoryError: Out of memory reading {path}\n", result.stderr
+
+
+def test_a_read_leaves_the_gil_to_other_threads(generated):
+    """Python code runs while another thread is inside read: with the GIL held through the
+    read, the loop below could not run between the start and the end of the read."""
+    path = generated("exported", 100000)
+    inside = threading.Event()
+    done = threading.Event()
+
+    def reader():
+        inside.set()
+        objmodel.read(path, threads=1)
+        done.set()
+
+    # Long enough that a thread holding the GIL keeps it through the whole read, short
+    # enough that the reader gets it back soon after.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(0.05)
+    try:
+        thread = threading.Thread(target=reader)
+        thread.start()
+        inside.wait()
+        steps_during_read = 0
+        while not done.is_set() and thread.is_alive():
+            steps_during_read += 1
+        thread.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert done.is_set()
+    assert steps_during_read > 0
+
+
+def test_operations_refuse_to_run_beside_a_rebuild(generated):
+    model = read_quietly(generated("exported", 100000))
+    started = threading.Event()
+    errors = []
+
+    def smooth():
+        started.set()
+        model.smooth_normals(30)
+
+    thread = threading.Thread(target=smooth)
+    thread.start()
+    started.wait()
+    # Whatever the order the threads run in, nothing may see half-rebuilt arrays: either
+    # the smoothing is done and the arrays are whole, or the access is refused.
+    while thread.is_alive():
+        try:
+            assert len(model.normals) == len(model.vertices)
+        except RuntimeError as error:
+            errors.append(str(error))
+    thread.join()
+    assert set(errors) <= {"The model is being rebuilt by another thread."}
