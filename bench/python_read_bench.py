@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The objmodel module's read against Open3D's read_triangle_mesh and against the C++ read,
+on the same generated exported meshes (v/vt/vn, f p/t/n) in the same run, on one core.
+
+Usage, from a Release build (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release):
+    /usr/bin/python3 bench/python_read_bench.py build/bench [--sizes 1000000 2000000]
+        [--repeat 5] [--cpu N]
+
+The models are the reader benchmark's own (BUILD/bench-models/exported_N.obj, written by
+BUILD/tools/generate_obj when missing); the C++ figure is reader_benchmark's
+ObjModel/exported/N/threads:1 on the same file. Each figure is the median of --repeat reads;
+the whole run is pinned to one core (--cpu, default the last one), child processes too.
+Open3D (Debian's python3-open3d) is used by this script alone.
+"""
+import argparse
+import gc
+import json
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import time
+
+
+def median_seconds(read, path, repeat):
+    times = []
+    for _ in range(repeat):
+        gc.collect()
+        start = time.perf_counter()
+        result = read(path)
+        times.append(time.perf_counter() - start)
+        del result
+    return statistics.median(times)
+
+
+def cpp_read_seconds(build, folder, triangles, repeat):
+    """reader_benchmark's median for ObjModel::read on one thread of the same file."""
+    name = f"ObjModel/exported/{triangles}/threads:1/real_time"
+    result = subprocess.run(
+        [str(build / "bench" / "reader_benchmark"), f"--benchmark_filter=^{name}$",
+         f"--benchmark_repetitions={repeat}", "--benchmark_format=json"],
+        capture_output=True, text=True, check=True,
+        env=dict(os.environ, OBJ_BENCH_DIR=str(folder), OBJ_BENCH_SIZES=str(triangles)))
+    runs = json.loads(result.stdout)["benchmarks"]
+    median = [run for run in runs if run.get("aggregate_name") == "median"]
+    run = (median or runs)[0]
+    assert run["time_unit"] == "ms", run
+    return run["real_time"] / 1000
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", type=pathlib.Path, help="a Release build folder")
+    parser.add_argument("--sizes", type=int, nargs="+", default=[1000000, 2000000])
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)))
+    options = parser.parse_args()
+
+    build = options.build.resolve()
+    sys.path.insert(0, str(build / "python"))
+    import objmodel
+    import open3d
+
+    os.sched_setaffinity(0, {options.cpu})
+    open3d.utility.set_verbosity_level(open3d.utility.VerbosityLevel.Error)
+    folder = build / "bench-models"
+    folder.mkdir(exist_ok=True)
+
+    print(f"one core (cpu {options.cpu}), medians of {options.repeat} reads, seconds")
+    print("| model | file | objmodel.read | Open3D read_triangle_mesh | C++ read "
+          "| Open3D / objmodel | objmodel / C++ |")
+    print("| --- | --- | --- | --- | --- | --- | --- |")
+    for triangles in options.sizes:
+        path = folder / f"exported_{triangles}.obj"
+        if not path.exists():
+            subprocess.run([str(build / "tools" / "generate_obj"), "exported", str(triangles),
+                            str(path)], check=True)
+        module = median_seconds(lambda p: objmodel.read(p, threads=1), path, options.repeat)
+        peer = median_seconds(lambda p: open3d.io.read_triangle_mesh(str(p)), path,
+                              options.repeat)
+        cpp = cpp_read_seconds(build, folder, triangles, options.repeat)
+        size = path.stat().st_size / 1e6
+        print(f"| exported, {triangles // 1000000 or triangles}{'M' if triangles >= 1000000 else ''}"
+              f" triangles | {size:.0f} MB | {module:.3f} | {peer:.3f} | {cpp:.3f} "
+              f"| {peer / module:.1f} | {module / cpp:.2f} |", flush=True)
+
+
+if __name__ == "__main__":
+    main()
