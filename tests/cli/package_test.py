@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import sys
+import sysconfig
 import tempfile
 
 FIXTURE = "tests/fixtures/exported_cube.obj"  # 12 triangles, 2 groups, 2 materials
@@ -37,6 +38,18 @@ def check_consumer(program, source, work):
         faces = sum(1 for line in obj if line.startswith("f "))
     if faces != 12:
         sys.exit("%s wrote %d faces, expected 12" % (out, faces))
+
+
+def check_python_module(prefix, source):
+    site = sysconfig.get_path("platlib", "posix_prefix", vars={"base": prefix,
+                                                               "platbase": prefix})
+    script = ("import objmodel, sys; m = objmodel.read(sys.argv[1]); "
+              "print(objmodel.__file__); print(len(m.indices), len(m.groups))")
+    text = run([sys.executable, "-c", script, os.path.join(source, FIXTURE)],
+               env=dict(os.environ, PYTHONPATH=site))
+    module, counts = text.splitlines()[-2:]
+    if not module.startswith(site + os.sep) or counts != "12 2":
+        sys.exit("the installed Python module printed %r" % text)
 
 
 def main():
@@ -79,6 +92,12 @@ def main():
             tool = os.path.join(prefix, "bin", "objmodel")
             if os.path.exists(os.path.join(args.build, "cli", "objmodel")):
                 run([tool, "check", os.path.join(work, "smoothed.obj")])
+            # The Python module, where it is built, in the prefix's site-packages for this
+            # Python (the one that built it), imported from there.
+            modules = os.path.join(args.build, "python")
+            if os.path.isdir(modules) and any(name.startswith("objmodel.")
+                                              for name in os.listdir(modules)):
+                check_python_module(prefix, args.source)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("package %s: ok" % args.way)
