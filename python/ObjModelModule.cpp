@@ -62,11 +62,26 @@ bool reportsOutOfMemory(const std::string& message)
     throw py::error_already_set();
 }
 
-// A failed read: the system's errno as the matching OSError subclass (FileNotFoundError,
-// IsADirectoryError, PermissionError, ...), running out as MemoryError, and a file the
-// reader rejected as ValueError, each with the library's message.
+// OSError(errno, message): OSError itself picks its subclass for the errno
+// (FileNotFoundError, IsADirectoryError, PermissionError, ...).
+[[noreturn]] void raiseSystemError(int errorNumber, const std::string& message)
+{
+    PyObject* error = PyObject_CallFunction(PyExc_OSError, "iO", errorNumber,
+                                            text(message).ptr());
+    if (error != nullptr)
+    {
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
+        Py_DECREF(error);
+    }
+    throw py::error_already_set();
+}
+
+// A failed read: the system's errno as its OSError, running out as MemoryError, and a file
+// the reader rejected as ValueError, each with the library's message.
 [[noreturn]] void raiseReadFailure(const ObjModel& model)
 {
+    if (model.errorNumber != 0)
+        raiseSystemError(model.errorNumber, model.errorMessage);
     if (reportsOutOfMemory(model.errorMessage))
         raise(PyExc_MemoryError, model.errorMessage);
     raise(PyExc_ValueError, model.errorMessage);
@@ -255,9 +270,127 @@ Matrix4 toMatrix4(const py::object& matrix)
 // fresh model's is one the read left.
 void warnIfNoted(const ObjModel& model, const std::string& untouched, const py::object& category)
 {
-    if (model.errorMessage != untouched &&
-        PyErr_WarnEx(category.ptr(), PyUnicode_AsUTF8(text(model.errorMessage).ptr()), 1) != 0)
+    // warnings.warn rather than PyErr_WarnEx, which takes UTF-8: a path need not be.
+    if (model.errorMessage != untouched)
+        py::module_::import("warnings").attr("warn")(text(model.errorMessage), category, 1);
+}
+
+// The bytes of a bytes-like object (bytes, bytearray, memoryview, a NumPy array), held until
+// the view is destroyed, so that the GIL can be released while they are read.
+class BytesView
+{
+public:
+    explicit BytesView(const py::object& data)
+    {
+        if (PyObject_GetBuffer(data.ptr(), &buffer, PyBUF_SIMPLE) != 0)
+            throw py::error_already_set();
+    }
+    ~BytesView() { PyBuffer_Release(&buffer); }
+    BytesView(const BytesView&) = delete;
+    BytesView& operator=(const BytesView&) = delete;
+
+    std::string_view bytes() const
+    {
+        return {static_cast<const char*>(buffer.buf), static_cast<std::size_t>(buffer.len)};
+    }
+
+private:
+    Py_buffer buffer{};
+};
+
+// read_bytes's libraries as the library's resolver: a mapping (a missing key is a missing
+// library) or a callable (None for a missing one), giving bytes-like objects. It is called
+// on the reading thread with the GIL released, so it takes the GIL back; an exception of the
+// caller's code ends the lookups and is raised again once the read has returned.
+class PythonLibraries
+{
+public:
+    explicit PythonLibraries(py::object source_)
+        : source(std::move(source_))
+    {
+    }
+
+    ObjLibraryResolver resolver()
+    {
+        if (source.is_none())
+            return {};
+        return [this](const std::string& libraryName) { return find(libraryName); };
+    }
+
+    // After the read, with the GIL: the exception a lookup raised, if any.
+    void raiseFailure()
+    {
+        if (!failure)
+            return;
+        failure->restore();
+        failure.reset();
         throw py::error_already_set();
+    }
+
+private:
+    std::optional<std::string> find(const std::string& libraryName)
+    {
+        py::gil_scoped_acquire acquired;
+        if (failure)
+            return std::nullopt;
+        try
+        {
+            py::object found;
+            if (PyCallable_Check(source.ptr()))
+                found = source(text(libraryName));
+            else
+            {
+                PyObject* item = PyObject_GetItem(source.ptr(), text(libraryName).ptr());
+                if (item == nullptr && PyErr_ExceptionMatches(PyExc_KeyError))
+                {
+                    PyErr_Clear();
+                    return std::nullopt;
+                }
+                if (item == nullptr)
+                    throw py::error_already_set();
+                found = py::reinterpret_steal<py::object>(item);
+            }
+            if (found.is_none())
+                return std::nullopt;
+            const BytesView view(found);
+            return std::string(view.bytes());
+        }
+        catch (py::error_already_set& error)
+        {
+            failure.emplace(std::move(error));
+        }
+        catch (const std::bad_alloc&)
+        {
+            PyErr_NoMemory();
+            failure.emplace();
+        }
+        return std::nullopt;
+    }
+
+    py::object source;
+    std::optional<py::error_already_set> failure;
+};
+
+// The model of read or read_bytes, or the exception of its failure; `read` runs with the GIL
+// released, on a model that no other thread can see yet. An exception of the caller's
+// libraries comes first: what the read says after it is only its consequence.
+template <typename Read>
+std::unique_ptr<Model> readModel(Read&& read, const py::object& warningCategory,
+                                 PythonLibraries* libraries = nullptr)
+{
+    auto model = std::make_unique<Model>();
+    const std::string untouched = model->model.errorMessage;
+    bool accepted = false;
+    {
+        py::gil_scoped_release released;
+        accepted = read(model->model);
+    }
+    if (libraries != nullptr)
+        libraries->raiseFailure();
+    if (!accepted)
+        raiseReadFailure(model->model);
+    warnIfNoted(model->model, untouched, warningCategory);
+    return model;
 }
 
 }  // namespace
@@ -459,19 +592,10 @@ PYBIND11_MODULE(objmodel, module)
         "read",
         [readWarning](const py::object& path, unsigned threads) {
             const std::string file = pathBytes(path);
-            auto model = std::make_unique<Model>();
-            const std::string untouched = model->model.errorMessage;
             ObjReadOptions options;
             options.threads = threads;
-            bool accepted = false;
-            {
-                py::gil_scoped_release released;
-                accepted = model->model.read(file.c_str(), options);
-            }
-            if (!accepted)
-                raiseReadFailure(model->model);
-            warnIfNoted(model->model, untouched, readWarning);
-            return model;
+            return readModel(
+                [&](ObjModel& model) { return model.read(file.c_str(), options); }, readWarning);
         },
         py::arg("path"), py::arg("threads") = 0u,
         "Reads an OBJ file and the MTL libraries it names (beside it) into a Model, with the GIL "
@@ -479,4 +603,29 @@ PYBIND11_MODULE(objmodel, module)
         "is the same on any count. Raises FileNotFoundError and the like when the file cannot "
         "be opened, ValueError when it is rejected (the message names file, line and text), "
         "MemoryError when memory runs out; a library that cannot be opened is a ReadWarning.");
+
+    module.def(
+        "read_bytes",
+        [readWarning](const py::object& data, const py::object& name, const py::object& libraries,
+                      unsigned threads) {
+            const BytesView bytes(data);
+            const std::string fileName = pathBytes(name);
+            PythonLibraries lookup(libraries);
+            const ObjLibraryResolver resolver = lookup.resolver();
+            ObjReadOptions options;
+            options.threads = threads;
+            return readModel(
+                [&](ObjModel& model) {
+                    return model.readFromMemory(bytes.bytes(), fileName, resolver, options);
+                },
+                readWarning, &lookup);
+        },
+        py::arg("data"), py::arg("name") = "memory.obj", py::arg("libraries") = py::none(),
+        py::arg("threads") = 0u,
+        "Reads an OBJ file held in a bytes-like object: the same Model, and the same messages, "
+        "as read() of a file `name` holding these bytes. libraries: where the MTL libraries "
+        "it names come from, a mapping or a callable from the path a file read would open "
+        "(name's folder and the library's file name: 'cube.mtl' for 'memory.obj') to bytes; "
+        "a missing key or None is a library that cannot be opened (a ReadWarning), and so is "
+        "every library without `libraries`.");
 }

@@ -70,7 +70,7 @@ HOSTILE_FILES = sorted(p.name for p in HOSTILE.glob("*.obj"))
 @pytest.mark.parametrize("path", [SAMPLE, *sorted(FIXTURES.glob("*.obj"))],
                          ids=lambda p: p.name)
 def test_arrays_groups_and_materials_are_the_librarys(path, tmp_path):
-    model = objmodel.read(path)
+    model = read_quietly(path)
     assert_same_arrays(model, library_arrays(path, tmp_path))
 
     info = tool_info(path)
@@ -228,28 +228,106 @@ def test_write_then_read(texcoords, tmp_path):
         assert np.array_equal(copy.texcoords[copy.indices], model.texcoords[model.indices])
 
 
+def from_files(path):
+    """A libraries callable that reads what a file read would: regular files only."""
+    path = pathlib.Path(path)
+    return path.read_bytes() if path.is_file() else None
+
+
+@pytest.mark.parametrize("path", [SAMPLE, *sorted(FIXTURES.glob("*.obj")),
+                                  *(HOSTILE / name for name in HOSTILE_FILES)],
+                         ids=lambda p: p.name)
+def test_read_bytes_is_read(path):
+    """The same arrays, groups, materials, messages and warnings as a read of the file."""
+    def outcome(read):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            try:
+                model = read()
+            except ValueError as error:
+                return "rejected", str(error)
+        return ([(w.category, str(w.message)) for w in caught],
+                [bits(getattr(model, name)).tolist() for name, _, _ in ARRAY_LAYOUT],
+                model.groups, model.materials, model.bounding_box, model.summary())
+
+    assert (outcome(lambda: objmodel.read_bytes(path.read_bytes(), str(path), from_files))
+            == outcome(lambda: objmodel.read(path)))
+
+
+def test_read_bytes_libraries(tmp_path):
+    obj = (FIXTURES / "exported_cube.obj").read_bytes()
+    mtl = (FIXTURES / "exported_cube.mtl").read_bytes()
+    with_file = objmodel.read(FIXTURES / "exported_cube.obj").materials
+    asked = []
+
+    def lookup(name):
+        asked.append(name)
+        return bytearray(mtl)
+
+    for libraries in ({"exported_cube.mtl": mtl}, lookup):
+        assert objmodel.read_bytes(obj, libraries=libraries).materials == with_file
+    assert asked == ["exported_cube.mtl"]  # the path a read of memory.obj would open
+    assert objmodel.read_bytes(memoryview(obj), "assets/cube.obj",
+                               {"assets/exported_cube.mtl": mtl}).materials == with_file
+
+    for libraries in (None, {}, lambda name: None):
+        with pytest.warns(objmodel.ReadWarning,
+                          match="^Failed to open a MTL file to read: exported_cube.mtl$"):
+            model = objmodel.read_bytes(obj, libraries=libraries)
+        assert model.materials == [] and len(model.indices) == 12
+
+    # The caller's exception, and no warning of a library that cannot be opened before it.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(ZeroDivisionError):
+            objmodel.read_bytes(obj, libraries=lambda name: 1 / 0)
+        with pytest.raises(TypeError):
+            objmodel.read_bytes(obj, libraries=lambda name: "text, not bytes")
+    with pytest.raises(TypeError):
+        objmodel.read_bytes("v 0 0 0\n")  # text is not bytes
+
+
+def test_read_bytes_in_threads_beside_each_other(generated):
+    """Threads reading from memory at once, each calling back into Python for its library."""
+    path = generated("exported", 60000)
+    data = path.read_bytes()
+    mtl = (path.parent / "generated.mtl").read_bytes()
+    expected = read_quietly(path).indices.copy()
+    results = [None] * 4
+
+    def read(slot):
+        results[slot] = objmodel.read_bytes(data, libraries=lambda name: mtl, threads=1)
+
+    threads = [threading.Thread(target=read, args=(slot,)) for slot in range(len(results))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for model in results:
+        assert np.array_equal(model.indices, expected)
+        assert [m.name for m in model.materials] == ["surface"]
+
+
 def test_paths_as_str_bytes_and_pathlike(tmp_path):
     for path in (str(SAMPLE), os.fsencode(SAMPLE), SAMPLE):
         assert len(objmodel.read(path).indices) == 432
     undecodable = tmp_path / os.fsdecode(b"caf\xe9.obj")
     shutil.copy(FIXTURES / "exported_polygons.obj", undecodable)
-    assert len(objmodel.read(undecodable).indices) > 0
+    assert len(read_quietly(undecodable).indices) > 0
     with pytest.raises(ValueError, match="null"):
         objmodel.read("sample\0camera.obj")
     with pytest.raises(TypeError):
         objmodel.read(42)
 
 
-# Until the library reports the errno of a failed open, an OSError without a subclass.
-ERRNO_PENDING = pytest.mark.xfail(strict=True, reason="the library keeps no errno yet")
+# Until the writer reports the errno of a failed open, an OSError without a subclass.
+ERRNO_PENDING = pytest.mark.xfail(strict=True, reason="the writer keeps no errno yet")
 
 
-@ERRNO_PENDING
 def test_files_that_cannot_be_opened(tmp_path):
     with pytest.raises(FileNotFoundError) as raised:
         objmodel.read(tmp_path / "missing.obj")
-    assert str(raised.value).endswith("Failed to open a OBJ file to read: "
-                                      f"{tmp_path / 'missing.obj'}")
+    assert raised.value.strerror == f"Failed to open a OBJ file to read: {tmp_path / 'missing.obj'}"
     with pytest.raises(IsADirectoryError):
         objmodel.read(tmp_path)
     if os.geteuid() != 0:  # root opens any file
