@@ -9,14 +9,13 @@
 #include "app/Edges.h"
 #include "model/ObjModel.h"
 
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,8 +65,7 @@ bool reportsOutOfMemory(const std::string& message)
 // (FileNotFoundError, IsADirectoryError, PermissionError, ...).
 [[noreturn]] void raiseSystemError(int errorNumber, const std::string& message)
 {
-    PyObject* error = PyObject_CallFunction(PyExc_OSError, "iO", errorNumber,
-                                            text(message).ptr());
+    PyObject* error = PyObject_CallFunction(PyExc_OSError, "iO", errorNumber, text(message).ptr());
     if (error != nullptr)
     {
         PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
@@ -127,23 +125,25 @@ struct Model
     bool rebuilding = false;  // an operation running without the GIL that replaces arrays
 
     // The owner of the present buffer's views, or None while no view of it lives.
-    py::object owner(ArrayKind kind) const
-    {
-        return owners[kind] ? owners[kind]() : py::none();
-    }
+    py::object owner(ArrayKind kind) const { return owners[kind] ? owners[kind]() : py::none(); }
 
     // Each vector with its element type, so that the owner can take it over.
-    template <typename Visit>
-    void visitArray(ArrayKind kind, ArrayOwner& owner, Visit&& visit)
+    template <typename Visit> void visitArray(ArrayKind kind, ArrayOwner& owner, Visit&& visit)
     {
         switch (kind)
         {
-        case VERTICES: return visit(model.vertices, owner.floats);
-        case NORMALS: return visit(model.normals, owner.floats);
-        case TEXCOORDS: return visit(model.texCoords, owner.floats);
-        case INDICES: return visit(model.indices, owner.integers);
-        case FACE_NORMALS: return visit(model.faceNormals, owner.vectors);
-        case ARRAY_KINDS: break;
+        case VERTICES:
+            return visit(model.vertices, owner.floats);
+        case NORMALS:
+            return visit(model.normals, owner.floats);
+        case TEXCOORDS:
+            return visit(model.texCoords, owner.floats);
+        case INDICES:
+            return visit(model.indices, owner.integers);
+        case FACE_NORMALS:
+            return visit(model.faceNormals, owner.vectors);
+        case ARRAY_KINDS:
+            break;
         }
     }
 
@@ -254,7 +254,8 @@ py::tuple colour(const float (&rgba)[4])
 // prints it (a point is a column, p' = M @ p), and stored column-major, m[4 * column + row].
 Matrix4 toMatrix4(const py::object& matrix)
 {
-    const auto values = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(matrix);
+    const auto values =
+        py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(matrix);
     if (!values || values.ndim() != 2 || values.shape(0) != 4 || values.shape(1) != 4)
         raise(PyExc_ValueError, "matrix must be a (4, 4) array");
     const auto rows = values.unchecked<2>();
@@ -444,8 +445,8 @@ PYBIND11_MODULE(objmodel, module)
             "texcoords",
             [](py::object self) {
                 Model& m = self.cast<Model&>();
-                return view(self, m, TEXCOORDS, m.model.texCoords.data(),
-                            m.model.texCoords.size(), 2);
+                return view(self, m, TEXCOORDS, m.model.texCoords.data(), m.model.texCoords.size(),
+                            2);
             },
             "(N, 2) float32 texture coordinates (v flipped: 1 - v as written), or (0, 2)")
         .def_property_readonly(
@@ -459,8 +460,8 @@ PYBIND11_MODULE(objmodel, module)
             "face_normals",
             [](py::object self) {
                 Model& m = self.cast<Model&>();
-                const float* data = m.model.faceNormals.empty() ? nullptr
-                                                                : &m.model.faceNormals[0].x;
+                const float* data =
+                    m.model.faceNormals.empty() ? nullptr : &m.model.faceNormals[0].x;
                 return view(self, m, FACE_NORMALS, data, 3 * m.model.faceNormals.size(), 3);
             },
             "(T, 3) float32 unit normal of each triangle")
@@ -482,9 +483,9 @@ PYBIND11_MODULE(objmodel, module)
                 checkNotRebuilding(m);
                 py::list result;
                 for (const ObjMaterial& mtl : m.model.materials)
-                    result.append(material(text(mtl.name), colour(mtl.ambient),
-                                           colour(mtl.diffuse), colour(mtl.specular),
-                                           mtl.shininess, text(mtl.textureName)));
+                    result.append(material(text(mtl.name), colour(mtl.ambient), colour(mtl.diffuse),
+                                           colour(mtl.specular), mtl.shininess,
+                                           text(mtl.textureName)));
                 return result;
             },
             "Material(name, ambient, diffuse, specular, shininess, texture) for each material, "
@@ -594,8 +595,8 @@ PYBIND11_MODULE(objmodel, module)
             const std::string file = pathBytes(path);
             ObjReadOptions options;
             options.threads = threads;
-            return readModel(
-                [&](ObjModel& model) { return model.read(file.c_str(), options); }, readWarning);
+            return readModel([&](ObjModel& model) { return model.read(file.c_str(), options); },
+                             readWarning);
         },
         py::arg("path"), py::arg("threads") = 0u,
         "Reads an OBJ file and the MTL libraries it names (beside it) into a Model, with the GIL "
