@@ -2,6 +2,7 @@
 #include "app/Camera.h"
 
 #include "app/AppState.h"
+#include "app/SceneFit.h"
 
 CameraAxes cameraAxes()
 {
@@ -36,9 +37,19 @@ void updateCameraMatrices()
 
 void resetCamera()
 {
-    cameraDistance = 10.0f;
-    cameraPosition = Vector3(0, 0, 10);
-    cameraTarget = Vector3(0, 0, 0);
+    if (sceneShown)
+    {
+        const StartCamera start = sceneStartCamera(scene.boundingBox, fullWindowAspect());
+        cameraDistance = start.distance;
+        cameraPosition = start.position;
+        cameraTarget = boxCentre(scene.boundingBox);
+    }
+    else
+    {
+        cameraDistance = 10.0f;
+        cameraPosition = Vector3(0, 0, 10);
+        cameraTarget = Vector3(0, 0, 0);
+    }
     cameraAngle = Vector3(0, 0, 0);
     updateCameraMatrices();
 }

@@ -20,7 +20,9 @@ CameraAxes cameraAxes();
 
 // Rebuilds cameraModelMatrix, viewMatrix and cameraTarget from position, angles and distance.
 void updateCameraMatrices();
-// Eye (0, 0, 10), target (0, 0, 0), distance 10, all angles 0, then the matrices.
+// Eye (0, 0, 10), target (0, 0, 0), distance 10, all angles 0, then the matrices. With a
+// scene, the eye in front of its box and the target at the box's centre (sceneStartCamera,
+// for the window's aspect now).
 void resetCamera();
 // Moves the eye `left` units along the camera's left axis and `up` along its up axis.
 void shiftCamera(float left, float up);

@@ -10,6 +10,8 @@ namespace
 {
 const char* const GLUT_OPTIONS_WITH_OPERAND[] = {"-display", "-geometry"};
 const char* const GLUT_FLAGS[] = {"-direct", "-indirect", "-iconic", "-gldebug", "-sync"};
+const char* const SCENE_OPTION = "--scene";
+const char* const SCENE_OPTION_WITH_VALUE = "--scene=";
 
 template <std::size_t N> bool isOneOf(const char* argument, const char* const (&names)[N])
 {
@@ -37,6 +39,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         commandLine.glutArguments.push_back(0);
     bool optionsEnded = false;
     bool modelNamed = false;
+    bool sceneNamed = false;
     for (int k = 1; k < argc; ++k)
     {
         const char* const argument = argv[k];
@@ -62,6 +65,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         {
             commandLine.glutArguments.push_back(k);
         }
+        else if (looksLikeOption &&
+                 (std::strcmp(argument, SCENE_OPTION) == 0 ||
+                  std::strncmp(argument, SCENE_OPTION_WITH_VALUE,
+                               std::strlen(SCENE_OPTION_WITH_VALUE)) == 0))
+        {
+            const bool joined = argument[std::strlen(SCENE_OPTION)] == '=';
+            if (!joined && k + 1 >= argc)
+                return failure("option --scene needs a value");
+            const char* const sceneFile =
+                joined ? argument + std::strlen(SCENE_OPTION_WITH_VALUE) : argv[++k];
+            if (sceneFile[0] == '\0')
+                return failure("option --scene needs a value");
+            if (sceneNamed)
+                return failure(std::string("one scene only, but a second one was given: ") +
+                               sceneFile);
+            commandLine.sceneFile = sceneFile;
+            sceneNamed = true;
+        }
         else if (looksLikeOption)
         {
             return failure(std::string("unknown option ") + argument);
@@ -78,12 +99,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     }
     if (!modelNamed)
         commandLine.modelFile = DEFAULT_MODEL_FILE;
+    commandLine.modelNamed = modelNamed;
     return commandLine;
 }
 
 std::string usageLine(const std::string& program)
 {
-    return "usage: " + program + " [GLUT options] [MODEL.obj]";
+    return "usage: " + program + " [GLUT options] [--scene SCENE.obj] [MODEL.obj]";
 }
 
 std::string helpText(const std::string& program)
@@ -93,17 +115,26 @@ std::string helpText(const std::string& program)
            "Shows MODEL.obj, with the MTL libraries it names read from beside it; without\n"
            "MODEL.obj, camera.obj in the working folder. The summary and the edge counts go\n"
            "to standard output, problems with the file to standard error.\n"
+           "--scene SCENE.obj (or --scene=SCENE.obj): a scene drawn in both views, in its own\n"
+           "world coordinates, with its materials and textures; the camera starts in front of\n"
+           "it and the inset looks at all of it. MODEL.obj stays the camera's figure: a model\n"
+           "to look at in the full window is loaded as the scene.\n"
            "GLUT options: -display DISPLAY, -geometry WxH+X+Y, -direct, -indirect, -iconic,\n"
            "-gldebug, -sync. \"--\" ends the options.\n"
            "\n"
            "Controls:\n"
            "  pointer         turn the camera, 0.1 degree per pixel from the window centre\n"
-           "  arrow keys      shift the camera 0.1 to its left, up, right or down\n"
-           "  + or =, - or _  move the camera 0.1 forward or back along its view\n"
+           "  arrow keys      shift the camera one step (0.1; with a scene 1/100 of its largest\n"
+           "                  side) to its left, up, right or down\n"
+           "  + or =, - or _  move the camera one step forward or back along its view\n"
+           "  [, ]            halve or double the step\n"
            "  z, x            roll the camera by +1 or -1 degree\n"
-           "  r               reset the camera\n"
+           "  r               reset the camera (and turn the fit off)\n"
            "  d               cycle the model's drawing mode: fill, lines, points\n"
-           "  f               fit the model into the inset: centred, largest side 1.35 (on/off)\n"
+           "  f               fit the model into the inset: centred, largest side 1.35, with a\n"
+           "                  scene 1/20 of the scene's largest side (on/off)\n"
+           "  v               show or hide the camera's view volume in the inset (shown at start\n"
+           "                  with a scene)\n"
            "  Esc             quit (closing the window quits too)\n";
 }
 

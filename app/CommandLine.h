@@ -1,6 +1,7 @@
-// The viewer's command line: viewer [GLUT options] [MODEL.obj]. GLUT's own options, with
-// their operands, go to glutInit; the first other argument names the model. Pure: nothing
-// here reads a file, prints or exits, so main decides what to do with the result.
+// The viewer's command line: viewer [GLUT options] [--scene SCENE.obj] [MODEL.obj]. GLUT's
+// own options, with their operands, go to glutInit; --scene names the scene; the first other
+// argument names the model. Pure: nothing here reads a file, prints or exits, so main decides
+// what to do with the result.
 #pragma once
 
 #include <string>
@@ -19,6 +20,10 @@ struct CommandLine
     // The model to read: the argument, as given (relative to the working folder), or
     // camera.obj in the working folder when there is none.
     std::string modelFile;
+    // The scene drawn in both views, as given; "" when --scene is not given.
+    std::string sceneFile;
+    // Whether modelFile was named on the command line rather than taken by default.
+    bool modelNamed = false;
     // Positions in argv of the program path and of GLUT's options with their operands, in
     // their order: what glutInit gets, so it never sees the model's name.
     std::vector<int> glutArguments;
@@ -28,12 +33,14 @@ struct CommandLine
 // GLUT's options that take an operand (-display D, -geometry G) and those that take none
 // (-direct, -indirect, -iconic, -gldebug, -sync) are passed through; -h and --help ask for
 // help; "--" ends the options, so a model whose name begins with '-' can still be named.
-// Any other argument beginning with '-' is an unknown option, and a second model is one
-// too many: both fail. Arguments are read left to right, and the first help request or
+// "--scene FILE" or "--scene=FILE" names the scene; its operand is taken as it is, whatever
+// it begins with, and an empty or missing one fails, as does a second scene. Any other
+// argument beginning with '-' is an unknown option, and a second model is one too many:
+// both fail. Arguments are read left to right, and the first help request or
 // error decides.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// "usage: PROGRAM [GLUT options] [MODEL.obj]", without a line break.
+// "usage: PROGRAM [GLUT options] [--scene SCENE.obj] [MODEL.obj]", without a line break.
 std::string usageLine(const std::string& program);
 // The usage line, what the argument means, GLUT's options and every control, each line
 // ended with a line break: what -h prints on standard output.

@@ -13,13 +13,12 @@
 namespace
 {
 constexpr float DEGREES_PER_PIXEL = 0.1f;
-constexpr float MOVE_STEP_WORLD_UNITS = 0.1f;
 constexpr float ROLL_STEP_DEGREES = 1.0f;
 
-// Arrow keys, indexed by the GLUT code minus 100: left, up, right, down.
+// Arrow keys, indexed by the GLUT code minus 100: left, up, right, down, in steps (moveStep).
 constexpr int FIRST_ARROW_KEY = 100;
-constexpr float ARROW_LEFT_WORLD_UNITS[4] = {0.1f, 0.0f, -0.1f, 0.0f};
-constexpr float ARROW_UP_WORLD_UNITS[4] = {0.0f, 0.1f, 0.0f, -0.1f};
+constexpr float ARROW_LEFT_STEPS[4] = {1.0f, 0.0f, -1.0f, 0.0f};
+constexpr float ARROW_UP_STEPS[4] = {0.0f, 1.0f, 0.0f, -1.0f};
 
 constexpr unsigned char ESCAPE_KEY = 27;
 }  // namespace
@@ -45,12 +44,12 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
         std::exit(0);
     case '+':
     case '=':
-        moveCameraForward(MOVE_STEP_WORLD_UNITS);
+        moveCameraForward(moveStep);
         updateCameraMatrices();
         break;
     case '-':
     case '_':
-        moveCameraForward(-MOVE_STEP_WORLD_UNITS);
+        moveCameraForward(-moveStep);
         updateCameraMatrices();
         break;
     case 'd':
@@ -65,6 +64,17 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
     case 'r':
     case 'R':
         resetCamera();
+        fitModel = false;
+        break;
+    case 'v':
+    case 'V':
+        viewVolumeShown = !viewVolumeShown;
+        break;
+    case '[':
+        moveStep /= 2;
+        break;
+    case ']':
+        moveStep *= 2;
         break;
     case 'x':
     case 'X':
@@ -86,7 +96,7 @@ void onSpecialKey(int key, int /*x*/, int /*y*/)
     // Any other special key moves nothing but still recomputes the target and matrices.
     const int arrow = key - FIRST_ARROW_KEY;
     if (arrow >= 0 && arrow <= 3)
-        shiftCamera(ARROW_LEFT_WORLD_UNITS[arrow], ARROW_UP_WORLD_UNITS[arrow]);
+        shiftCamera(ARROW_LEFT_STEPS[arrow] * moveStep, ARROW_UP_STEPS[arrow] * moveStep);
     else
         shiftCamera(0, 0);
     updateCameraMatrices();

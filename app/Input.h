@@ -3,8 +3,9 @@
 #pragma once
 
 // Pointer: yaw and pitch are absolute, 0.1 degree per pixel from the window centre.
-// Keys: + - move, z x roll, r reset, d drawing mode, f fits the model into the inset (on and
-// off), Esc quits with status 0; the arrow keys shift the camera in its own plane.
+// Keys: + - move, z x roll, r reset (and fit off), d drawing mode, f fits the model into the
+// inset (on and off), v shows or hides the view volume, [ and ] halve and double the step of
+// the moves, Esc quits with status 0; the arrow keys shift the camera in its own plane.
 void onPassiveMotion(int x, int y);
 void onKeyboard(unsigned char key, int x, int y);
 void onSpecialKey(int key, int x, int y);

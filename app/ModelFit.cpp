@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-Matrix4 modelFitMatrix(const BoundingBox& box)
+Matrix4 modelFitMatrix(const BoundingBox& box, float size)
 {
     Matrix4 fit;
     fit.identity();
@@ -20,7 +20,7 @@ Matrix4 modelFitMatrix(const BoundingBox& box)
         return static_cast<float>((static_cast<double>(low) + static_cast<double>(high)) / 2);
     };
     const float scale =
-        largest > 0 ? static_cast<float>(static_cast<double>(FITTED_MODEL_SIZE) / largest) : 1.0f;
+        largest > 0 ? static_cast<float>(static_cast<double>(size) / largest) : 1.0f;
     if (!std::isfinite(scale) || scale == 0.0f)
         return fit;
     fit.translate(-centre(box.minX, box.maxX), -centre(box.minY, box.maxY),

@@ -10,7 +10,7 @@
 constexpr float FITTED_MODEL_SIZE = 1.35f;
 
 // The transform of model coordinates that moves the box's centre to the origin and scales
-// its largest side to FITTED_MODEL_SIZE, uniformly. A box of zero size is only moved; an
+// its largest side to `size` (FITTED_MODEL_SIZE unless a scene sets another), uniformly. A box of zero size is only moved; an
 // empty box (no vertices: min above max) or one with a non-finite bound or result gives the
 // identity, so such a model is drawn as it is.
-Matrix4 modelFitMatrix(const BoundingBox& box);
+Matrix4 modelFitMatrix(const BoundingBox& box, float size = FITTED_MODEL_SIZE);

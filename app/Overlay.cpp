@@ -10,12 +10,16 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 void* overlayFont = GLUT_BITMAP_8_BY_13;
 
 namespace
 {
 const float TEXT_COLOUR[4] = {1, 1, 1, 1};
+// The notices stand on the rows above the help line, right of the inset (13 + 400 pixels
+// wide), which the second pass draws over the lower left corner.
+constexpr int NOTICE_X = 13 + 400 + 8;
 
 // Floats are widened to double on the way out; fixed notation keeps the minus of -0.
 void writeTriple(std::ostream& text, const char* label, const Vector3& v)
@@ -88,6 +92,12 @@ void drawInfoOverlay()
     }
     writeInfoOverlayLine(text, INFO_OVERLAY_LINES);
     drawString(text.str().c_str(), 1, 1, TEXT_COLOUR, overlayFont);
+    const std::vector<std::string> notices = noticeLines();
+    for (std::size_t k = 0; k < notices.size(); ++k)
+    {
+        drawString(notices[k].c_str(), NOTICE_X,
+                   1 + OVERLAY_LINE_PIXELS * static_cast<int>(k + 1), TEXT_COLOUR, overlayFont);
+    }
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -1,5 +1,6 @@
 // The text overlay: the mouse position and the steered camera's state in the upper left
-// corner, one help line in the lower left, white, in GLUT's 8-by-13 bitmap font.
+// corner, one help line in the lower left with any notices above it, white, in GLUT's
+// 8-by-13 bitmap font.
 #pragma once
 
 #include <iosfwd>
@@ -11,7 +12,8 @@ constexpr int OVERLAY_LINE_PIXELS = 13;
 // Writes the text of one overlay line into `text` (fixed, 3 decimals, set by the caller).
 void writeInfoOverlayLine(std::ostream& text, int line);
 
-// Draws every line, line k of the block at y = windowHeight - 13 k, the help line at (1, 1).
+// Draws every line, line k of the block at y = windowHeight - 13 k, the help line at (1, 1),
+// and the notices (noticeLines) on the rows above it, from x = 421, right of the inset.
 // Expects GL_MODELVIEW and leaves it so; both matrix stacks end where they were.
 void drawInfoOverlay();
 // One line of text, its first character's origin at window pixel (x, y), origin

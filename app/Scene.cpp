@@ -6,10 +6,15 @@
 #include "app/ModelDrawing.h"
 #include "app/ModelFit.h"
 #include "app/Overlay.h"
+#include "app/SceneFit.h"
+#include "app/SceneModelDrawing.h"
 #include "math/Line.h"
 #include "math/Plane.h"
 
 #include <GL/glut.h>
+
+#include <algorithm>
+#include <array>
 
 namespace
 {
@@ -18,13 +23,52 @@ constexpr int INSET_X = 13;
 constexpr int INSET_Y = 13;
 constexpr int INSET_WIDTH = 400;
 constexpr int INSET_HEIGHT = 250;
-constexpr double INSET_ASPECT = 1.6;  // 400 / 250
 
 constexpr float NEAR_Z = 1.0f;
 constexpr float FAR_Z = 1000.0f;
-constexpr float FULL_WINDOW_FOV_DEGREES = 100.0f;
-constexpr float INSET_FOV_DEGREES = 60.0f;
 constexpr float LINE_OF_SIGHT_LENGTH = 50.0f;
+
+struct ClipPlanes
+{
+    float nearZ, farZ;
+};
+
+// The eye of a rigid view matrix: minus its translation turned back by the rotation's transpose.
+Vector3 viewEye(const Matrix4& view)
+{
+    return {-(view[0] * view[12] + view[1] * view[13] + view[2] * view[14]),
+            -(view[4] * view[12] + view[5] * view[13] + view[6] * view[14]),
+            -(view[8] * view[12] + view[9] * view[13] + view[10] * view[14])};
+}
+
+std::array<Vector3, 4> currentViewVolume()
+{
+    const CameraAxes axes = cameraAxes();
+    return viewVolumeCorners(cameraPosition, axes.right, axes.up, axes.forward(),
+                             FULL_WINDOW_FOV_DEGREES, fullWindowAspect(), cameraDistance);
+}
+
+// 1 and 1000 without a scene; with one, planes that keep all of its box from the steered
+// eye, and in the inset also the camera and its view volume.
+ClipPlanes fullWindowPlanes()
+{
+    if (!sceneShown)
+        return {NEAR_Z, FAR_Z};
+    return {sceneNearPlane(scene.boundingBox), sceneFarPlane(scene.boundingBox, cameraPosition)};
+}
+
+ClipPlanes insetPlanes()
+{
+    if (!sceneShown)
+        return {NEAR_Z, FAR_Z};
+    std::array<Vector3, 5> kept;
+    const std::array<Vector3, 4> volume = currentViewVolume();
+    std::copy(volume.begin(), volume.end(), kept.begin());
+    kept[4] = cameraPosition;
+    return {sceneNearPlane(scene.boundingBox),
+            sceneFarPlane(scene.boundingBox, viewEye(thirdPersonViewMatrix), kept.data(),
+                          kept.size())};
+}
 }  // namespace
 
 void onDisplay()
@@ -36,13 +80,17 @@ void onDisplay()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     glMatrixMode(GL_PROJECTION);
-    setPerspective(projectionMatrix, FULL_WINDOW_FOV_DEGREES, fullWindowAspect(), NEAR_Z, FAR_Z);
+    const ClipPlanes full = fullWindowPlanes();
+    setPerspective(projectionMatrix, FULL_WINDOW_FOV_DEGREES, fullWindowAspect(), full.nearZ,
+                   full.farZ);
     glLoadMatrixf(projectionMatrix.get());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(viewMatrix.get());
 
     drawAxes(2.5f, 5);
     drawGrid(20, 1);
+    if (sceneShown)
+        drawSceneModel();
     drawTargetPoint(10);
     drawCrosshair(100);
     drawInfoOverlay();
@@ -55,20 +103,27 @@ void onDisplay()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     glMatrixMode(GL_PROJECTION);
-    setPerspective(projectionMatrix, INSET_FOV_DEGREES, INSET_ASPECT, NEAR_Z, FAR_Z);
+    const ClipPlanes inset = insetPlanes();
+    setPerspective(projectionMatrix, INSET_FOV_DEGREES, INSET_ASPECT, inset.nearZ, inset.farZ);
     glLoadMatrixf(projectionMatrix.get());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(thirdPersonViewMatrix.get());
 
     drawAxes(2.5f, 3);
     drawGrid(20, 1);
+    if (sceneShown)
+        drawSceneModel();
+    if (viewVolumeShown)
+        drawViewVolume();
     drawLineOfSight();
 
     // The model sits at the camera's pose, in its own coordinates or, fitted (the f key),
-    // centred and scaled; the camera's axes keep the pose's own units.
+    // centred and scaled (to a twentieth of a scene's size); the camera's axes keep the
+    // pose's own units.
     const Matrix4 modelView = thirdPersonViewMatrix * cameraModelMatrix;
+    const float fittedSize = sceneShown ? sceneFigureSize(scene.boundingBox) : FITTED_MODEL_SIZE;
     const Matrix4 modelDrawView =
-        fitModel ? modelView * modelFitMatrix(model.boundingBox) : modelView;
+        fitModel ? modelView * modelFitMatrix(model.boundingBox, fittedSize) : modelView;
     glLoadMatrixf(modelDrawView.get());
     // A fit's scale changes the normals' length with the model; lighting needs unit normals.
     if (fitModel)
@@ -218,6 +273,25 @@ void drawLineOfSight()
     glVertex3fv(&hit.x);
     glEnd();
     // The point size stays 6: the model and its hard edges are drawn with it.
+    glEnable(GL_LIGHTING);
+}
+
+void drawViewVolume()
+{
+    const std::array<Vector3, 4> corners = currentViewVolume();
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 0);
+    glBegin(GL_LINES);
+    for (const Vector3& corner : corners)
+    {
+        glVertex3fv(&cameraPosition.x);
+        glVertex3fv(&corner.x);
+    }
+    glEnd();
+    glBegin(GL_LINE_LOOP);
+    for (const Vector3& corner : corners)
+        glVertex3fv(&corner.x);
+    glEnd();
     glEnable(GL_LIGHTING);
 }
 

@@ -21,6 +21,10 @@ void drawCrosshair(float sizePixels);
 // The steered camera's line of sight, fading over 50 units, and its hit point on z = 0
 // (NaN when parallel, passed on as it is). Leaves the point size at 6 and the colour changed.
 void drawLineOfSight();
+// The steered camera's view volume as the full window's projection defines it, in world
+// coordinates: four yellow lines from the eye along the corner rays to cameraDistance ahead
+// and the rectangle joining their ends. Leaves the current colour changed.
+void drawViewVolume();
 // The camera's left (red), up (green) and forward (blue) axes in model coordinates.
 // Leaves the current colour changed.
 void drawCameraAxes(float length);

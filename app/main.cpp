@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         break;
     }
 
-    initApplicationState(commandLine.modelFile);
+    initApplicationState(commandLine.modelFile, commandLine.sceneFile, commandLine.modelNamed);
     // glutInit gets the program path (the window's title) and its own options only.
     std::vector<char*> glutArgv;
     for (int position : commandLine.glutArguments)

@@ -92,6 +92,67 @@ TEST(CommandLine, HelpAndUsageErrorsAreDecidedLeftToRight)
     }
 }
 
+TEST(CommandLine, SceneIsNamedAnywhereBeforeTheEndOfOptions)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* sceneFile;
+        const char* modelFile;
+        bool modelNamed;
+        std::vector<int> glutArguments;
+    } cases[] = {
+        {{}, "", "camera.obj", false, {0}},
+        {{"--scene", "room.obj"}, "room.obj", "camera.obj", false, {0}},
+        {{"--scene=room.obj"}, "room.obj", "camera.obj", false, {0}},
+        {{"figure.obj", "--scene", "room.obj"}, "room.obj", "figure.obj", true, {0}},
+        {{"-geometry", "800x600", "--scene=a b.obj", "-sync", "figure.obj"},
+         "a b.obj",
+         "figure.obj",
+         true,
+         {0, 1, 2, 4}},
+        // The operand is taken as it is, even where it looks like an option.
+        {{"--scene", "-room.obj"}, "-room.obj", "camera.obj", false, {0}},
+        {{"--scene", "--"}, "--", "camera.obj", false, {0}},
+        // After "--" it is a model's name like any other.
+        {{"--", "--scene"}, "", "--scene", true, {0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(joined(c.arguments));
+        const CommandLine commandLine = parse(c.arguments);
+        EXPECT_EQ(commandLine.action, Action::Run);
+        EXPECT_EQ(commandLine.sceneFile, c.sceneFile);
+        EXPECT_EQ(commandLine.modelFile, c.modelFile);
+        EXPECT_EQ(commandLine.modelNamed, c.modelNamed);
+        EXPECT_EQ(commandLine.glutArguments, c.glutArguments);
+    }
+}
+
+TEST(CommandLine, SceneWithoutAnOperandOrTwiceIsAUsageError)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--scene"}, "option --scene needs a value"},
+        {{"figure.obj", "--scene"}, "option --scene needs a value"},
+        {{"--scene="}, "option --scene needs a value"},
+        {{"--scene", ""}, "option --scene needs a value"},
+        {{"--scene=a.obj", "--scene", "b.obj"}, "one scene only, but a second one was given: b.obj"},
+        {{"--scenery"}, "unknown option --scenery"},
+        {{"-scene", "a.obj"}, "unknown option -scene"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(joined(c.arguments));
+        const CommandLine commandLine = parse(c.arguments);
+        EXPECT_EQ(commandLine.action, Action::Fail);
+        EXPECT_EQ(commandLine.error, c.error);
+    }
+}
+
 TEST(CommandLine, AnEmptyArgumentListStillReadsCameraObj)
 {
     const CommandLine commandLine = parseCommandLine(0, nullptr);
@@ -105,12 +166,15 @@ TEST(CommandLine, UsageErrorIsOneLineAndHelpListsEveryControl)
     const std::string error = usageError("viewer", "unknown option -x");
     EXPECT_EQ(
         error,
-        "viewer: unknown option -x; usage: viewer [GLUT options] [MODEL.obj] (-h for help)\n");
+        "viewer: unknown option -x; usage: viewer [GLUT options] [--scene SCENE.obj] [MODEL.obj] "
+        "(-h for help)\n");
 
     const std::string help = helpText("viewer");
     EXPECT_EQ(help.rfind(usageLine("viewer") + "\n", 0), 0u) << help;
     EXPECT_EQ(help.back(), '\n');
-    for (const char* control : {"pointer", "arrow keys", "+ or =", "z, x", "r ", "d ", "f ", "Esc"})
+    EXPECT_NE(help.find("--scene SCENE.obj"), std::string::npos) << help;
+    for (const char* control :
+         {"pointer", "arrow keys", "+ or =", "[, ]", "z, x", "r ", "d ", "f ", "v ", "Esc"})
         EXPECT_NE(help.find(std::string("\n  ") + control), std::string::npos) << control;
 }
 }  // namespace
