@@ -8,9 +8,10 @@ namespace
 {
 // Margin of the far plane beyond the farthest point, as a share of its distance.
 constexpr float FAR_MARGIN = 0.1f;
-constexpr float NEAR_SHARE = 0.01f;
-constexpr float STEP_SHARE = 0.01f;
-constexpr float FIGURE_SHARE = 0.05f;
+// The scene's size divided by these: near plane, step and fitted figure.
+constexpr float NEAR_PARTS = 100.0f;
+constexpr float STEP_PARTS = 100.0f;
+constexpr float FIGURE_PARTS = 20.0f;
 
 double tanHalf(float fovY)
 {
@@ -106,7 +107,7 @@ Matrix4 sceneInsetView(const BoundingBox& box, const Vector3& camera)
 
 float sceneNearPlane(const BoundingBox& box)
 {
-    return sceneSize(box) * NEAR_SHARE;
+    return sceneSize(box) / NEAR_PARTS;
 }
 
 float sceneFarPlane(const BoundingBox& box, const Vector3& eye, const Vector3* extra,
@@ -122,12 +123,12 @@ float sceneFarPlane(const BoundingBox& box, const Vector3& eye, const Vector3* e
 
 float sceneMoveStep(const BoundingBox& box)
 {
-    return sceneSize(box) * STEP_SHARE;
+    return sceneSize(box) / STEP_PARTS;
 }
 
 float sceneFigureSize(const BoundingBox& box)
 {
-    return sceneSize(box) * FIGURE_SHARE;
+    return sceneSize(box) / FIGURE_PARTS;
 }
 
 std::array<Vector3, 4> viewVolumeCorners(const Vector3& eye, const Vector3& right,

@@ -3,35 +3,25 @@
 
 #include "model/ObjModel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <system_error>
 
-namespace
-{
-std::filesystem::path libraryFolder(const std::string& libraryPath)
-{
-    return std::filesystem::path(libraryPath).parent_path();
-}
-}  // namespace
-
 std::string texturePath(const ObjModel& model, const std::string& textureName)
 {
-    const std::filesystem::path name(textureName);
-    if (name.is_absolute() || textureName.empty())
-        return textureName;
+    const auto inFolder = [&](const std::string& name) {
+        return !name.empty() && name.front() == '/' ? name : model.directory + name;
+    };
+    const std::string asWritten = inFolder(textureName);
+    std::string slashed = textureName;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
     std::error_code status;
-    for (const std::string& library : model.mtlLibraryPaths)
-    {
-        const std::filesystem::path candidate = libraryFolder(library) / name;
-        if (std::filesystem::exists(candidate, status))
-            return candidate.string();
-    }
-    const std::filesystem::path folder = model.mtlLibraryPaths.empty()
-                                             ? std::filesystem::path(model.directory)
-                                             : libraryFolder(model.mtlLibraryPaths.front());
-    return (folder / name).string();
+    if (slashed != textureName && !std::filesystem::exists(asWritten, status) &&
+        std::filesystem::exists(inFolder(slashed), status))
+        return inFolder(slashed);
+    return asWritten;
 }
 
 SceneTextures readSceneTextures(const ObjModel& model, std::ostream& errors)

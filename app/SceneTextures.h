@@ -18,10 +18,9 @@ struct SceneTextures
     std::vector<int> materialImage;  // per material of the scene: index into images, or -1
 };
 
-// The path a material's texture name stands for: as it is when absolute, else in the folder
-// of the first of the model's libraries where that file is (libraries may sit in different
-// folders, and a material does not record which one defined it), else in the first library's
-// folder (the model's own folder without a library).
+// The path a material's texture name stands for: as it is when absolute, else relative to the
+// libraries' folder, which is the model's own (the reader looks for every library there).
+// Backslashes, as some exporters write folders, stand for slashes where only that file exists.
 std::string texturePath(const ObjModel& model, const std::string& textureName);
 
 // Reads the images the materials of `model` name. A missing or unreadable image gives one

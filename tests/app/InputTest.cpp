@@ -174,6 +174,43 @@ TEST_F(Input, FTurnsFittingOnAndOffWithoutMovingTheCamera)
     EXPECT_EQ(drawMode, 0);
 }
 
+TEST_F(Input, BracketsHalveAndDoubleTheStepOfArrowsAndPlusMinus)
+{
+    moveStep = DEFAULT_MOVE_STEP;
+    onKeyboard(']', 0, 0);
+    EXPECT_FLOAT_EQ(moveStep, 0.2f);
+    onKeyboard('+', 0, 0);
+    expectVectorEq(cameraPosition, Vector3(0, 0, 9.8f));
+    onKeyboard('[', 0, 0);
+    onKeyboard('[', 0, 0);
+    EXPECT_FLOAT_EQ(moveStep, 0.05f);
+    onSpecialKey(GLUT_KEY_RIGHT, 0, 0);
+    onSpecialKey(GLUT_KEY_UP, 0, 0);
+    onKeyboard('-', 0, 0);
+    expectVectorEq(cameraPosition, Vector3(0.05f, 0.05f, 9.85f));
+    // r resets the camera, not the step.
+    onKeyboard('r', 0, 0);
+    EXPECT_FLOAT_EQ(moveStep, 0.05f);
+    onKeyboard(']', 0, 0);
+    EXPECT_EQ(moveStep, DEFAULT_MOVE_STEP);
+}
+
+TEST_F(Input, VTogglesTheViewVolumeAndRTurnsTheFitOff)
+{
+    viewVolumeShown = false;
+    onKeyboard('v', 0, 0);
+    EXPECT_TRUE(viewVolumeShown);
+    onKeyboard('V', 0, 0);
+    EXPECT_FALSE(viewVolumeShown);
+    EXPECT_EQ(cameraPosition, Vector3(0, 0, 10));
+
+    onKeyboard('f', 0, 0);
+    onKeyboard('+', 0, 0);
+    onKeyboard('r', 0, 0);
+    EXPECT_FALSE(fitModel);
+    EXPECT_EQ(cameraPosition, Vector3(0, 0, 10));
+}
+
 TEST_F(Input, EscapeEndsTheProcessWithStatusZero)
 {
     EXPECT_EXIT(onKeyboard(27, 0, 0), testing::ExitedWithCode(0), "");
