@@ -4,10 +4,10 @@
 # As root it calls apt-get itself, otherwise sudo; without either it lists the packages.
 set -euo pipefail
 
-# The viewer: compiler, CMake, OpenGL/GLU/freeglut with Mesa, and abseil's hash maps; the
-# objmodel tool: CLI11 for its command line.
+# The viewer: compiler, CMake, OpenGL/GLU/freeglut with Mesa, abseil's hash maps and
+# stb_image for a scene's texture images; the objmodel tool: CLI11 for its command line.
 RUN_PACKAGES=(cmake g++ make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libabsl-dev
-    libcli11-dev)
+    libstb-dev libcli11-dev)
 # The tests add GoogleTest, Google Benchmark, the peer reader of the benchmarks, clang with
 # libFuzzer and the sanitizer runtimes, valgrind, a virtual display with xdotool and
 # screenshot tools for the end-to-end tests, pkg-config for the installed package's test, and

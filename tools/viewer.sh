@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the viewer and starts it: on MODEL.obj when one is named, else on the shipped
-# sample model (sample/camera.obj).
-# Usage: tools/viewer.sh [GLUT options] [MODEL.obj]   (from any folder; MODEL.obj is
-#        taken relative to the folder you are in)
+# sample model (sample/camera.obj), with the scene SCENE.obj around the camera when given.
+# Usage: tools/viewer.sh [GLUT options] [--scene SCENE.obj] [MODEL.obj]   (from any folder;
+#        both files are taken relative to the folder you are in)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -27,16 +27,23 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 cmake --build "$build" --target viewer -j"$(nproc)"
 
 # The viewer runs in the sample's folder, where it finds camera.obj when no model is named,
-# so a relative model path is made absolute against the user's folder first. The viewer
-# itself decides what each argument is; here only the model's place matters: the first
-# argument that is neither an option nor the operand of -display or -geometry.
+# so relative model and scene paths are made absolute against the user's folder first. The
+# viewer itself decides what each argument is; here only the files' places matter: the
+# operand of --scene, and the first argument that is neither an option nor the operand of
+# -display or -geometry.
+absolute() { if [[ "$1" == /* || -z "$1" ]]; then printf '%s' "$1"; else printf '%s' "$PWD/$1"; fi; }
 arguments=()
 model_seen=false
 options_ended=false
 while [[ $# -gt 0 ]]; do
     argument=$1
     shift
-    if [[ "$options_ended" == false && "$argument" == -* ]]; then
+    if [[ "$options_ended" == false && "$argument" == --scene=* ]]; then
+        arguments+=("--scene=$(absolute "${argument#--scene=}")")
+    elif [[ "$options_ended" == false && "$argument" == "--scene" && $# -gt 0 ]]; then
+        arguments+=("$argument" "$(absolute "$1")")
+        shift
+    elif [[ "$options_ended" == false && "$argument" == -* ]]; then
         arguments+=("$argument")
         if [[ "$argument" == "--" ]]; then
             options_ended=true
