@@ -71,7 +71,8 @@ def is_inset_grey(pixel):
 class Viewer:
     """One run of the viewer in a working folder, with its console captured to files."""
 
-    def __init__(self, folder, arguments=()):
+    def __init__(self, folder, arguments=(), ready=None):
+        """ready: whether a screenshot shows the first frames; by default, the inset's grey."""
         self.folder = folder
         self.log = tempfile.TemporaryDirectory(prefix="viewer-e2e-")
         self.out_path = os.path.join(self.log.name, "stdout")
@@ -83,7 +84,7 @@ class Viewer:
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         self.window = self._find_window()
         # The first frames have been drawn once the inset's grey is there.
-        self.wait_for(lambda shot: fraction(shot.inset(), is_inset_grey) > 0.5)
+        self.wait_for(ready or (lambda shot: fraction(shot.inset(), is_inset_grey) > 0.5))
 
     def _find_window(self):
         deadline = time.monotonic() + 30
