@@ -12,12 +12,18 @@
 //   FloorList           the same compiled into a display list
 //   HardEdges           drawHardEdges alone (one vertex array call)
 //   HardEdgesImmediate  the same lines in immediate mode, one call per end point
+// And with a scene (--scene) around the sample figure: the shipped sample scene and a
+// generated 1M-triangle grid as the scene:
+//   SceneFrame          onDisplay with the scene in both passes
+//   SceneFloor          the scene's glDrawElements in both passes under their matrices,
+//                       then the figure's two passes: the peer a scene's frame is held to
 // Needs a display: run it under a virtual one, e.g.
 //   tests/e2e/with_xvfb.py build/bench/bench/frame_benchmark
 #define GL_GLEXT_PROTOTYPES 1  // the buffer-object calls of OpenGL 1.5, exported by libGL
 #include "app/AppState.h"
 #include "app/ModelDrawing.h"
 #include "app/Scene.h"
+#include "app/SceneFit.h"
 #include "app/Window.h"
 #include "bench/ModelGenerator.h"
 
@@ -91,22 +97,27 @@ std::string modelPath(const BenchModel& m)
     return "";
 }
 
-// Loads the model the way the viewer starts (summary and counts silenced) and draws one
-// frame, which builds the draw array, so that no timed frame pays for it.
-void loadModel(const BenchModel& m)
+// Loads the model (and the scene, if any) the way the viewer starts (summary and counts
+// silenced) and draws one frame, which builds the draw arrays and textures, so that no timed
+// frame pays for them.
+void load(const std::string& path, const std::string& scenePath = "")
 {
     static std::string loaded;
-    const std::string path = modelPath(m);
-    if (path == loaded)
+    if (path + '\n' + scenePath == loaded)
         return;
     std::ostringstream silenced;
     std::streambuf* const console = std::cout.rdbuf(silenced.rdbuf());
     model.clear();
-    initApplicationState(path);
+    initApplicationState(path, scenePath);
     std::cout.rdbuf(console);
     onDisplay();
     glFinish();
-    loaded = path;
+    loaded = path + '\n' + scenePath;
+}
+
+void loadModel(const BenchModel& m)
+{
+    load(modelPath(m));
 }
 
 // The inset pass's viewport, projection and model-view matrix, as onDisplay sets them.
@@ -238,6 +249,86 @@ void floorFromList(benchmark::State& state, const BenchModel& m)
     glDeleteLists(list, 1);
 }
 
+struct BenchScene
+{
+    const char* name;
+    std::string (*path)();
+};
+const BenchScene SCENES[] = {
+    {"sampleScene", [] { return std::string(SAMPLE_DIR "/scene/room.obj"); }},
+    {"scene1M",
+     [] { return generatedModelPath(ModelShape::Exported, 1000000, BENCH_MODEL_DIR "/scene"); }},
+};
+
+template <typename Draw> void timeScene(benchmark::State& state, const BenchScene& s, Draw draw)
+{
+    load(SAMPLE_DIR "/camera.obj", s.path());
+    if (!sceneShown)
+    {
+        state.SkipWithError("the scene could not be read");
+        return;
+    }
+    for (auto _ : state)
+    {
+        draw();
+        glFinish();
+    }
+    reportFrames(state);
+    state.counters["sceneTriangles"] = static_cast<double>(scene.indices.size() / 3);
+}
+
+// Every group of the scene from its client arrays, as drawSceneModel hands them over.
+void scenePass()
+{
+    const GLsizei stride = scene.interleavedStride;
+    const float* const vertices = scene.getInterleavedVertices();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, vertices);
+    glNormalPointer(GL_FLOAT, stride, vertices + 3);
+    for (int group = 0; group < static_cast<int>(scene.groups.size()); ++group)
+    {
+        glDrawElements(GL_TRIANGLES, scene.getGroupIndexCount(group), GL_UNSIGNED_INT,
+                       scene.getGroupIndices(group));
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+void sceneFrame(benchmark::State& state, const BenchScene& s)
+{
+    timeScene(state, s, onDisplay);
+}
+
+void sceneFloor(benchmark::State& state, const BenchScene& s)
+{
+    timeScene(state, s, [] {
+        glViewport(0, 0, windowWidth, windowHeight);
+        glScissor(0, 0, windowWidth, windowHeight);
+        glMatrixMode(GL_PROJECTION);
+        setPerspective(projectionMatrix, FULL_WINDOW_FOV_DEGREES, fullWindowAspect(),
+                       sceneNearPlane(scene.boundingBox),
+                       sceneFarPlane(scene.boundingBox, cameraPosition));
+        glLoadMatrixf(projectionMatrix.get());
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(viewMatrix.get());
+        scenePass();
+        glViewport(13, 13, 400, 250);
+        glScissor(13, 13, 400, 250);
+        glMatrixMode(GL_PROJECTION);
+        setPerspective(projectionMatrix, INSET_FOV_DEGREES, INSET_ASPECT,
+                       sceneNearPlane(scene.boundingBox),
+                       sceneFarPlane(scene.boundingBox, cameraPosition) * 4);
+        glLoadMatrixf(projectionMatrix.get());
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(thirdPersonViewMatrix.get());
+        scenePass();
+        const Matrix4 modelView = thirdPersonViewMatrix * cameraModelMatrix;
+        glLoadMatrixf(modelView.get());
+        modelPasses(clientVertices(), clientIndices());
+    });
+}
+
 void hardEdgesOnly(benchmark::State& state, const BenchModel& m)
 {
     timeDrawing(state, m, enterInset, drawHardEdges);
@@ -294,6 +385,15 @@ int main(int argc, char** argv)
         {
             const std::string benchName = std::string(part.name) + "/" + m.name;
             benchmark::RegisterBenchmark(benchName.c_str(), part.run, m)->UseRealTime();
+        }
+    }
+    for (const BenchScene& s : SCENES)
+    {
+        for (const auto& [part, run] : {std::pair{"SceneFrame", sceneFrame},
+                                        std::pair{"SceneFloor", sceneFloor}})
+        {
+            const std::string benchName = std::string(part) + "/" + s.name;
+            benchmark::RegisterBenchmark(benchName.c_str(), run, s)->UseRealTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();
