@@ -7,7 +7,7 @@ image is missing, and four small magenta markers that span the box's front face,
 shape is the window's: at the start camera they sit on the corner rays of the view volume.
 
 Usage: scene_e2e.py VIEWER SAMPLE_FOLDER [SCENE_FOLDER]
-       SCENE_FOLDER: the shipped sample scene (room.obj), checked too when given
+       SCENE_FOLDER: the shipped sample scene's (room.obj), checked too when it is there
 """
 
 import math
@@ -315,8 +315,8 @@ class WithTheSampleScene(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        if SAMPLE_SCENE is None:
-            raise unittest.SkipTest("no sample scene given")
+        if SAMPLE_SCENE is None or not os.path.exists(SAMPLE_SCENE):
+            raise unittest.SkipTest("no sample scene")
         cls.display = VirtualDisplay(1600, 1000).__enter__()
         viewer_e2e.DISPLAY = cls.display
         cls.viewer = Viewer(viewer_e2e.SAMPLE, ["--scene", SAMPLE_SCENE],

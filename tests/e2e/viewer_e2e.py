@@ -392,6 +392,9 @@ class WithoutAModel(ViewerChecks, unittest.TestCase):
         self.assertEqual(self.viewer.wait(), 0)
 
 
+USAGE = "usage: %s [GLUT options] [--scene SCENE.obj] [MODEL.obj]"
+
+
 class CommandLine(unittest.TestCase):
     """Help and usage errors: answered before any window opens, so without a display."""
 
@@ -407,19 +410,21 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stderr, "")
                 lines = done.stdout.splitlines()
-                self.assertEqual(lines[0], "usage: %s [GLUT options] [MODEL.obj]" % VIEWER)
-                for key in ("arrow keys", "d ", "f ", "r ", "Esc"):
+                self.assertEqual(lines[0], USAGE % VIEWER)
+                self.assertTrue(any(line.startswith("--scene SCENE.obj") for line in lines))
+                for key in ("arrow keys", "[, ]", "d ", "f ", "r ", "v ", "Esc"):
                     self.assertTrue(any(line.startswith("  " + key) for line in lines), key)
 
     def test_an_unknown_option_or_a_second_model_is_a_one_line_usage_error(self):
-        for arguments in (["-x"], ["a.obj", "b.obj"], ["-geometry"]):
+        for arguments in (["-x"], ["a.obj", "b.obj"], ["-geometry"], ["a.obj", "--scene"],
+                          ["--scene="]):
             with self.subTest(arguments):
                 done = self.run_viewer(*arguments)
                 self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stdout, "")
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
                 self.assertTrue(done.stderr.startswith(VIEWER + ": "), done.stderr)
-                self.assertIn("usage: %s [GLUT options] [MODEL.obj]" % VIEWER, done.stderr)
+                self.assertIn(USAGE % VIEWER, done.stderr)
 
 
 # A closed box of 100 by 100 by 100 millimetres, 200 to 300 mm in front of its origin, as a
