@@ -1,5 +1,6 @@
 // The f key's fit: which box becomes which, and which boxes are left as they are.
 #include "app/ModelFit.h"
+#include "tests/app/Boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,6 @@
 
 namespace
 {
-BoundingBox box(float minX, float maxX, float minY, float maxY, float minZ, float maxZ)
-{
-    BoundingBox b;
-    b.minX = minX;
-    b.maxX = maxX;
-    b.minY = minY;
-    b.maxY = maxY;
-    b.minZ = minZ;
-    b.maxZ = maxZ;
-    return b;
-}
-
 void expectPoint(const Matrix4& m, const Vector3& from, const Vector3& to, float tolerance)
 {
     const Vector3 moved = ObjModel::transformPoint(m, from);

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Camera.h"
 #include "app/SceneFit.h"
+#include "tests/app/Boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@
 
 namespace
 {
-BoundingBox box(float minX, float maxX, float minY, float maxY, float minZ, float maxZ)
-{
-    BoundingBox b;
-    b.minX = minX;
-    b.maxX = maxX;
-    b.minY = minY;
-    b.maxY = maxY;
-    b.minZ = minZ;
-    b.maxZ = maxZ;
-    return b;
-}
-
 // Normalised device coordinates of p through projection * view (x, y and the depth w).
 struct Projected
 {

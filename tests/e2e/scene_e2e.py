@@ -172,11 +172,17 @@ def scene_is_drawn(shot):
     return fraction(around(shot, *window_pixel(0.5, 0.5, 0)), is_green) > 0.9
 
 
+def setUpModule():
+    viewer_e2e.DISPLAY = VirtualDisplay(1600, 1000).__enter__()
+
+
+def tearDownModule():
+    viewer_e2e.DISPLAY.__exit__(None, None, None)
+
+
 class WithAScene(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = VirtualDisplay(1600, 1000).__enter__()
-        viewer_e2e.DISPLAY = cls.display
         cls.folder = tempfile.TemporaryDirectory(prefix="viewer-e2e-scene-")
         cls.scene = write_scene(cls.folder.name)
         cls.viewer = Viewer(viewer_e2e.SAMPLE, ["--scene", cls.scene], ready=scene_is_drawn)
@@ -185,17 +191,9 @@ class WithAScene(unittest.TestCase):
     def tearDownClass(cls):
         cls.viewer.close()
         cls.folder.cleanup()
-        cls.display.__exit__(None, None, None)
 
     def settled(self, region=FULL_WINDOW):
-        """The region once two screenshots in a row agree: every key press has been drawn."""
-        previous = None
-        for _ in range(viewer_e2e.PATIENCE):
-            crop = self.viewer.screenshot().crop(*region)
-            if crop == previous:
-                break
-            previous = crop
-        return crop
+        return self.viewer.settled(region)
 
     def test_00_console_has_the_figure_then_the_scene_and_the_missing_image(self):
         out = self.viewer.stdout()
@@ -286,8 +284,6 @@ class WithAScene(unittest.TestCase):
 class WithASceneThatCannotBeRead(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = VirtualDisplay(1600, 1000).__enter__()
-        viewer_e2e.DISPLAY = cls.display
         cls.folder = tempfile.TemporaryDirectory(prefix="viewer-e2e-noscene-")
         cls.viewer = Viewer(viewer_e2e.SAMPLE,
                             ["--scene=" + os.path.join(cls.folder.name, "absent.obj")])
@@ -296,7 +292,6 @@ class WithASceneThatCannotBeRead(unittest.TestCase):
     def tearDownClass(cls):
         cls.viewer.close()
         cls.folder.cleanup()
-        cls.display.__exit__(None, None, None)
 
     def test_the_reason_is_on_standard_error_and_in_the_window_and_the_viewer_runs_on(self):
         err = self.viewer.stderr()
@@ -317,15 +312,12 @@ class WithTheSampleScene(unittest.TestCase):
     def setUpClass(cls):
         if SAMPLE_SCENE is None or not os.path.exists(SAMPLE_SCENE):
             raise unittest.SkipTest("no sample scene")
-        cls.display = VirtualDisplay(1600, 1000).__enter__()
-        viewer_e2e.DISPLAY = cls.display
         cls.viewer = Viewer(viewer_e2e.SAMPLE, ["--scene", SAMPLE_SCENE],
                             ready=lambda shot: True)
 
     @classmethod
     def tearDownClass(cls):
         cls.viewer.close()
-        cls.display.__exit__(None, None, None)
 
     def test_the_room_is_drawn_in_both_views_without_a_complaint(self):
         time.sleep(1)

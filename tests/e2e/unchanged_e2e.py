@@ -50,14 +50,8 @@ class StartedWithoutAScene(unittest.TestCase):
         cls.display.__exit__(None, None, None)
 
     def settled(self):
-        previous = None
-        for _ in range(viewer_e2e.PATIENCE):
-            shot = self.viewer.screenshot()
-            pixels = rgb(shot)
-            if pixels == previous:
-                break
-            previous = pixels
-        return pixels
+        self.viewer.settled((0, 0, WINDOW_WIDTH, WINDOW_HEIGHT))
+        return rgb(self.viewer.screenshot())
 
     def compare(self, name, data):
         path = golden_path(name)

@@ -128,6 +128,17 @@ class Viewer:
             shot = self.screenshot()
         return shot
 
+    def settled(self, region):
+        """A crop of the window once two screenshots in a row agree on it: every key press
+        has been drawn."""
+        previous = None
+        for _ in range(PATIENCE):
+            crop = self.screenshot().crop(*region)
+            if crop == previous:
+                break
+            previous = crop
+        return crop
+
     def crop_after(self, region, previous=None, expected=None):
         """A crop of the window once it differs from previous or equals expected: the
         timer redraws every 33 ms, but a loaded machine may take longer to get there."""
