@@ -102,7 +102,7 @@ bool sameReference(const ParsedReference& a, const ParsedReference& b)
 }  // namespace
 
 std::uint32_t ChunkReferenceNumbers::numberOf(const ParsedReference& reference,
-                                              std::vector<ParsedReference>& references)
+                                              PageArray<ParsedReference>& references)
 {
     if (2 * (used + 1) > slots.size())
         grow(references);
@@ -121,9 +121,9 @@ std::uint32_t ChunkReferenceNumbers::numberOf(const ParsedReference& reference,
     }
 }
 
-void ChunkReferenceNumbers::grow(const std::vector<ParsedReference>& references)
+void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references)
 {
-    std::vector<std::uint32_t> larger(std::max<std::size_t>(1024, 2 * slots.size()), EMPTY);
+    PageArray<std::uint32_t> larger(std::max<std::size_t>(1024, 2 * slots.size()), EMPTY);
     const std::size_t mask = larger.size() - 1;
     for (const std::uint32_t number : slots)
     {
@@ -143,7 +143,7 @@ void ChunkReferenceNumbers::clear()
     // that every later chunk would have to wipe: it is given back instead.
     constexpr std::size_t ORDINARY_SLOTS = std::size_t(1) << 16;
     if (slots.size() > ORDINARY_SLOTS)
-        std::vector<std::uint32_t>().swap(slots);
+        PageArray<std::uint32_t>().swap(slots);
     else
         std::fill(slots.begin(), slots.end(), EMPTY);
     used = 0;
@@ -172,7 +172,7 @@ namespace
 // The first count fields after the keyword, as a space-delimited tokenizer hands them out
 // and parseReal converts them; a missing field is 0, further fields are ignored. Appended
 // to values.
-void readRealFields(std::string_view line, std::vector<float>& values, int count)
+void readRealFields(std::string_view line, PageArray<float>& values, int count)
 {
     const char* p = line.data();
     const char* const end = p + line.size();

@@ -8,6 +8,7 @@
 
 #include "model/FaceReferences.h"
 #include "model/InputFile.h"
+#include "model/PageAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,28 +62,29 @@ class ChunkReferenceNumbers
 public:
     // The number of reference, appending it to references when it is new.
     std::uint32_t numberOf(const ParsedReference& reference,
-                           std::vector<ParsedReference>& references);
+                           PageArray<ParsedReference>& references);
     void clear();  // forgets every number, keeping a table of ordinary size
 
 private:
-    void grow(const std::vector<ParsedReference>& references);
+    void grow(const PageArray<ParsedReference>& references);
 
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> slots;  // a power of two of them, at most half used
+    PageArray<std::uint32_t> slots;  // a power of two of them, at most half used
     std::size_t used = 0;
 };
 
+// Filled on a parsing thread: its arrays take pages, not malloc's memory (PageAllocator.h).
 struct ParsedChunk
 {
-    std::vector<float> positions;  // x, y, z per "v" line
-    std::vector<float> normals;    // x, y, z per "vn" line, normalised
-    std::vector<float> texCoords;  // u, 1 - v per "vt" line
+    PageArray<float> positions;  // x, y, z per "v" line
+    PageArray<float> normals;    // x, y, z per "vn" line, normalised
+    PageArray<float> texCoords;  // u, 1 - v per "vt" line
     // The face lines' references in order, as the chunk numbers them: the k-th is
     // references[corners[k]]. Four bytes per corner, so that a face line of millions of
     // corners costs about what its text does.
-    std::vector<std::uint32_t> corners;
-    std::vector<ParsedReference> references;  // distinct, in order of first use
-    std::vector<ChunkElement> elements;
+    PageArray<std::uint32_t> corners;
+    PageArray<ParsedReference> references;  // distinct, in order of first use
+    PageArray<ChunkElement> elements;
     std::size_t indexCount = 0;  // of the Face elements' triangles, three per triangle
     std::size_t lineCount = 0;
     std::size_t bytes = 0;  // of the chunk's text

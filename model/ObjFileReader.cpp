@@ -333,7 +333,7 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
         fileBytes > bytesMerged && chunk.bytes > 0
             ? static_cast<double>(fileBytes - bytesMerged) / static_cast<double>(chunk.bytes)
             : 0.0;
-    const auto append = [chunksLeft](std::vector<float>& list, const std::vector<float>& more) {
+    const auto append = [chunksLeft](std::vector<float>& list, const PageArray<float>& more) {
         reserveForTheRest(list, more.size(), chunksLeft);
         list.insert(list.end(), more.begin(), more.end());
     };
