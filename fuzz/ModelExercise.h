@@ -6,7 +6,7 @@
 // successful read that breaks the model's invariants or reserves more than the file can
 // hold, a failed read that changes the model or says nothing, a read on several threads that
 // ends otherwise than on one, processing that breaks the invariants again, or writer output
-// that does not read back with the same triangles and groups.
+// that does not read back with the same triangles, groups and names.
 #pragma once
 
 #include "model/ObjModel.h"
@@ -284,6 +284,17 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
         hooks.fail("the written file lost triangles");
     if (reread.groups.size() != model.groups.size())
         hooks.fail("the written file lost groups");
+    // Every name the writer accepts reads back as it was.
+    for (std::size_t k = 0; k < reread.groups.size() && k < model.groups.size(); ++k)
+        if (reread.groups[k].name != model.groups[k].name ||
+            reread.groups[k].materialName != model.groups[k].materialName)
+            hooks.fail("a group's name or material name did not read back");
+    if (reread.materials.size() != model.materials.size())
+        hooks.fail("the written library lost materials");
+    for (std::size_t k = 0; k < reread.materials.size() && k < model.materials.size(); ++k)
+        if (reread.materials[k].name != model.materials[k].name ||
+            reread.materials[k].textureName != model.materials[k].textureName)
+            hooks.fail("a material's name or texture name did not read back");
 }
 
 // The files of one input, as a read from memory finds them: the OBJ text, and the

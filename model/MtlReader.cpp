@@ -2,6 +2,8 @@
 // Property lines before the library's first "newmtl" belong to no material and are ignored;
 // blanks around the library name (the rest of an "mtllib" line) are trimmed. A colour of one
 // value is a grey; a texture map's name is the rest of its line after the map options.
+#include "model/MtlReader.h"
+
 #include "model/InputFile.h"
 #include "model/LibrariesRead.h"
 #include "model/NumberParsing.h"
@@ -54,8 +56,8 @@ constexpr MapOption MAP_OPTIONS[] = {
     {"-imfchan", 1}, {"-mm", 2},     {"-o", 3},  {"-s", 3},     {"-t", 3},  {"-texres", 1},
 };
 
-// The file name of a texture map line (after its keyword): the options skipped, then the
-// rest of the line, blanks inside it included ("my texture.png"), trailing blanks not.
+}  // namespace
+
 std::string_view readMapFileName(ViewTokenizer& words)
 {
     for (;;)
@@ -81,8 +83,6 @@ std::string_view readMapFileName(ViewTokenizer& words)
     const std::string_view rest = words.rest();
     return rest.substr(0, rest.find_last_not_of(WHITESPACE) + 1);
 }
-
-}  // namespace
 
 bool ObjModel::readMtl(const std::string& mtlName)
 {

@@ -157,8 +157,11 @@ public:
     // are written under temporary names and renamed into place only once both are complete,
     // so that a false result leaves an existing file and library as they were. False also
     // when a target is neither absent nor a regular file (a FIFO, a folder), when the two
-    // would be one file, when the name holds a line break, when the transform sends a
-    // finite position beyond the float range, or when memory runs out.
+    // would be one file, when the name holds a line break, when a name would not read
+    // back as it is (a file name beginning with white space or holding a backslash, a
+    // group name with a blank, a material name with white space, a texture name with white
+    // space around it or beginning with a map option), when the transform sends a finite
+    // position beyond the float range, or when memory runs out.
     bool write(const char* fileName, bool writeTexCoords = false,
                const Matrix4* transform = nullptr);
     // The library path write uses for fileName: the path up to the last "." of its file

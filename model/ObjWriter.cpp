@@ -5,6 +5,7 @@
 // by default (like %g), whatever the process's locale. Both files are written under
 // temporary names and replace their targets only once both are complete.
 #include "model/FloatText.h"
+#include "model/MtlReader.h"
 #include "model/NormalTransform.h"
 #include "model/ObjModel.h"
 #include "model/OutputFile.h"
@@ -253,6 +254,59 @@ std::string deriveMtlPath(const std::string& fileName)
     return (hasExtension ? fileName.substr(0, dot) : fileName) + ".mtl";
 }
 
+// Whether the reader gives a name back as it was from the line the writer puts it in, and
+// otherwise the message. "g" and "usemtl" take the first word between spaces of a line,
+// which ends at a line feed, a carriage return before it dropped: a name that ends in one
+// is written with a blank after it, which keeps it. "newmtl" takes the first word between
+// any white space, "map_Kd" the rest of its line after the map options, without the white
+// space around it. "mtllib" takes its line without the white space around it, and the part
+// after the last "/" or backslash.
+bool isObjName(std::string_view name)
+{
+    return name.find_first_of(" \n") == std::string_view::npos;
+}
+
+bool isTextureName(std::string_view name)
+{
+    ViewTokenizer words(name, WHITESPACE);
+    return name.find_first_of("\n\r\f") == std::string_view::npos && readMapFileName(words) == name;
+}
+
+std::string nameFault(const ObjModel& model, const std::string& objPath, const std::string& mtlPath)
+{
+    const std::string_view library = std::string_view(mtlPath).substr(mtlPath.rfind('/') + 1);
+    if (!library.empty() && WHITESPACE.find(library[0]) != std::string::npos)
+        return "The file name begins with white space, which its mtllib line would drop: " +
+               objPath;
+    if (library.find('\\') != std::string_view::npos)
+        return "The file name holds a backslash, which its mtllib line would take for a "
+               "folder: " +
+               objPath;
+    for (const ObjGroup& group : model.groups)
+    {
+        if (!isObjName(group.name))
+            return "The group name would not read back from " + objPath + ": " + group.name;
+        if (!isObjName(group.materialName))
+            return "The material name would not read back from " + objPath + ": " +
+                   group.materialName;
+    }
+    for (const ObjMaterial& material : model.materials)
+    {
+        if (material.name.find_first_of(WHITESPACE) != std::string::npos)
+            return "The material name would not read back from " + mtlPath + ": " + material.name;
+        if (!isTextureName(material.textureName))
+            return "The texture name would not read back from " + mtlPath + ": " +
+                   material.textureName;
+    }
+    return std::string();
+}
+
+// The end of a "g" or "usemtl" line after the name: see nameFault.
+std::string_view lineEndAfter(std::string_view name)
+{
+    return !name.empty() && name.back() == '\r' ? " \n" : "\n";
+}
+
 // Both files of one write, each complete under a temporary name before either replaces
 // what stands at its target. Returns false with the reason in errorMessage.
 bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTexCoords,
@@ -266,6 +320,12 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
         return false;
     }
     const std::string mtlPath = deriveMtlPath(objPath);
+    const std::string fault = nameFault(model, objPath, mtlPath);
+    if (!fault.empty())
+    {
+        errorMessage = fault;
+        return false;
+    }
     OutputFile objFile;
     OutputFile mtlFile;
     if (!objFile.inspect(objPath))
@@ -412,9 +472,10 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
 
     for (const ObjGroup& group : model.groups)
     {
-        out << "g " << std::string_view(group.name) << '\n';
+        out << "g " << std::string_view(group.name) << lineEndAfter(group.name);
         if (!group.materialName.empty())
-            out << "usemtl " << std::string_view(group.materialName) << '\n';
+            out << "usemtl " << std::string_view(group.materialName)
+                << lineEndAfter(group.materialName);
 
         // A run reaching outside indices is cut to the whole triangles inside it, and a
         // triangle naming a vertex that does not exist is left out.

@@ -616,6 +616,16 @@ class Convert(Folder):
                               " in %s: 2 0 0\n" % self.path("out.obj"))
         self.assertEqual(self.snapshot(), before)
 
+    def test_an_output_whose_library_line_would_not_read_back_is_refused(self):
+        source = self.write("in.obj", CUBE)
+        self.write("cube.mtl", CUBE_MTL)
+        before = self.snapshot()
+        status, out, err = run("convert", source, " sp.obj", cwd=self.folder)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "objmodel: The file name begins with white space, which its "
+                              "mtllib line would drop:  sp.obj\n")
+        self.assertEqual(self.snapshot(), before)
+
     def test_a_file_that_cannot_be_read_writes_nothing(self):
         self.write("broken.obj", "v 0 0 0\nf 1 2 3\n")
         for name in ("broken.obj", "missing.obj"):

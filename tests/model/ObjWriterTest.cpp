@@ -634,6 +634,93 @@ TEST(ObjWriter, FailuresSayWhatAndLeaveEverythingAsItWas)
     EXPECT_EQ(model.errorMessage, "File name is not defined.");
 }
 
+// Every name the writer accepts reads back as it was, and one it cannot write so is refused
+// before anything is written: the file name as the library's mtllib line, group and
+// material names as their words, texture names as the rest of their map_Kd line.
+TEST(ObjWriter, NamesReadBackAsTheyWereOrAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::string fileName = "model.obj";
+        std::string group = "body";
+        std::string material = "red";  // also the group's material
+        std::string texture = "wood.png";
+        std::string message = "";  // "@" stands for the folder's path; "" for none
+    };
+    const Case cases[] = {
+        {"plain names"},
+        {"empty names", "model.obj", "", "", ""},
+        {"blanks inside a file name", "s p .obj"},
+        {"a blank after the extension", "model.obj "},
+        {"a file name beginning with a blank", " sp.obj", "body", "red", "wood.png",
+         "The file name begins with white space, which its mtllib line would drop: @ sp.obj"},
+        {"a file name beginning with a tab", "\tsp.obj", "body", "red", "wood.png",
+         "The file name begins with white space, which its mtllib line would drop: @\tsp.obj"},
+        {"a backslash in a file name", "a\\b.obj", "body", "red", "wood.png",
+         "The file name holds a backslash, which its mtllib line would take for a folder: "
+         "@a\\b.obj"},
+        {"group names ending in a carriage return", "model.obj", "name\r"},
+        {"a group named by a carriage return", "model.obj", "\r"},
+        {"a carriage return, a tab, a hash inside group names", "model.obj", "a\rb\t#c"},
+        {"a blank inside a group name", "model.obj", "my group", "red", "wood.png",
+         "The group name would not read back from @model.obj: my group"},
+        {"a line feed inside a group name", "model.obj", "a\nf 1 1 1", "red", "wood.png",
+         "The group name would not read back from @model.obj: a\nf 1 1 1"},
+        {"a hash inside a material name", "model.obj", "body", "r#d"},
+        {"a blank inside a material name", "model.obj", "body", "my red", "wood.png",
+         "The material name would not read back from @model.obj: my red"},
+        {"a tab inside a material name", "model.obj", "body", "r\td", "wood.png",
+         "The material name would not read back from @model.mtl: r\td"},
+        {"a carriage return ending a material name", "model.obj", "body", "red\r", "wood.png",
+         "The material name would not read back from @model.mtl: red\r"},
+        {"blanks and a dash inside a texture name", "model.obj", "body", "red", "-my\tgrain .png"},
+        {"a texture name beginning with a blank", "model.obj", "body", "red", " wood.png",
+         "The texture name would not read back from @model.mtl:  wood.png"},
+        {"a texture name ending in a tab", "model.obj", "body", "red", "wood.png\t",
+         "The texture name would not read back from @model.mtl: wood.png\t"},
+        {"a texture name beginning with a map option", "model.obj", "body", "red", "-s 2 w.png",
+         "The texture name would not read back from @model.mtl: -s 2 w.png"},
+        {"a texture name that is a map option", "model.obj", "body", "red", "-bm",
+         "The texture name would not read back from @model.mtl: -bm"},
+        {"a carriage return inside a texture name", "model.obj", "body", "red", "a\rb.png",
+         "The texture name would not read back from @model.mtl: a\rb.png"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        ObjModel model;
+        model.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        model.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+        model.indices = {0, 1, 2};
+        model.faceNormals = {{0, 0, 1}};
+        model.groups = {{c.group, c.material, 0, 3}};
+        model.materials = {ObjMaterial(c.material)};
+        model.materials[0].textureName = c.texture;
+        const std::string path = folder.path() + c.fileName;
+        if (!c.message.empty())
+        {
+            EXPECT_FALSE(model.write(path.c_str()));
+            std::string message = c.message;
+            message.replace(message.find('@'), 1, folder.path());
+            EXPECT_EQ(model.errorMessage, message);
+            EXPECT_TRUE(folderContents(folder.path()).empty());
+            continue;
+        }
+        ASSERT_TRUE(model.write(path.c_str())) << model.errorMessage;
+        ObjModel read;
+        ASSERT_TRUE(read.read(path.c_str())) << read.errorMessage;
+        EXPECT_EQ(read.errorMessage, "No Error.");
+        ASSERT_EQ(read.groups.size(), 1u);
+        EXPECT_EQ(read.groups[0].name, c.group);
+        EXPECT_EQ(read.groups[0].materialName, c.material);
+        ASSERT_EQ(read.materials.size(), 1u);
+        EXPECT_EQ(read.materials[0].name, c.material);
+        EXPECT_EQ(read.materials[0].textureName, c.texture);
+    }
+}
+
 namespace
 {
 // Files may grow to at most `bytes` while it lives, as on a disk with that much room left:

@@ -102,9 +102,13 @@ inline Texts write(const ObjModel& model, bool writeTexCoords, const Matrix4* tr
 
     for (const ObjGroup& group : model.groups)
     {
-        obj << "g " << group.name << "\n";
+        // A name ending in a carriage return keeps it through a blank after it.
+        auto lineEnd = [](const std::string& name) {
+            return !name.empty() && name.back() == '\r' ? " \n" : "\n";
+        };
+        obj << "g " << group.name << lineEnd(group.name);
         if (!group.materialName.empty())
-            obj << "usemtl " << group.materialName << "\n";
+            obj << "usemtl " << group.materialName << lineEnd(group.materialName);
         const std::size_t offset = std::min<std::size_t>(
             static_cast<std::size_t>(std::max(group.indexOffset, 0)), model.indices.size());
         const std::size_t count = std::min<std::size_t>(
