@@ -29,15 +29,18 @@ float Matrix2::determinant() const
 
 Matrix2& Matrix2::invert()
 {
-    const float det = determinant();
-    if (isSingular(det, m, 2))
+    Matrix2 scaled = *this;  // see scaleColumns: no overflow or underflow in det or 1 / det
+    int exponents[2];
+    scaleColumns(scaled.m, 2, exponents);
+    const float det = scaled.determinant();
+    if (isSingular(det, scaled.m, 2))
         return identity();
     const float inverseDet = 1.0f / det;
-    const float m0 = m[0];
-    m[0] = m[3] * inverseDet;
-    m[1] = -m[1] * inverseDet;
-    m[2] = -m[2] * inverseDet;
-    m[3] = m0 * inverseDet;
+    m[0] = scaled[3] * inverseDet;
+    m[1] = -scaled[1] * inverseDet;
+    m[2] = -scaled[2] * inverseDet;
+    m[3] = scaled[0] * inverseDet;
+    unscaleRows(m, 2, exponents);
     return *this;
 }
 

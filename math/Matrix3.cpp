@@ -30,19 +30,24 @@ float Matrix3::determinant() const
 
 Matrix3& Matrix3::invert()
 {
-    const float det = determinant();
-    if (isSingular(det, m, 3))
+    Matrix3 scaled = *this;  // see scaleColumns: no overflow or underflow in det or 1 / det
+    int exponents[3];
+    scaleColumns(scaled.m, 3, exponents);
+    const float det = scaled.determinant();
+    if (isSingular(det, scaled.m, 3))
         return identity();
 
     // The adjugate: element (r, c) is the cofactor of element (c, r).
+    const float* s = scaled.m;
     const float adjugate[9] = {
-        m[4] * m[8] - m[5] * m[7], m[7] * m[2] - m[8] * m[1], m[1] * m[5] - m[2] * m[4],
-        m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-        m[3] * m[7] - m[4] * m[6], m[6] * m[1] - m[7] * m[0], m[0] * m[4] - m[1] * m[3],
+        s[4] * s[8] - s[5] * s[7], s[7] * s[2] - s[8] * s[1], s[1] * s[5] - s[2] * s[4],
+        s[5] * s[6] - s[3] * s[8], s[0] * s[8] - s[2] * s[6], s[2] * s[3] - s[0] * s[5],
+        s[3] * s[7] - s[4] * s[6], s[6] * s[1] - s[7] * s[0], s[0] * s[4] - s[1] * s[3],
     };
     const float inverseDet = 1.0f / det;
     for (int i = 0; i < 9; ++i)
         m[i] = adjugate[i] * inverseDet;
+    unscaleRows(m, 3, exponents);
     return *this;
 }
 

@@ -71,6 +71,28 @@ Matrix2 operator-(const Matrix2& a)
 {
     return Matrix2(-a[0], -a[1], -a[2], -a[3]);
 }
+
+// Exact comparisons: only a bottom row of exactly (0, 0, 0, 1) is affine.
+bool isAffine(const float* m)
+{
+    return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+// The one singularity test of every inverse, on the matrix with its columns scaled
+// (scaleColumns), of which det is the determinant. An affine matrix is judged by its 3 by 3
+// block, as invertAffine judges it: subtracting multiples of the first three columns from the
+// translation column, which keeps the determinant, turns that column into (0, 0, 0, 1), so
+// however long the translation it brings the columns no nearer to dependent.
+bool isSingularScaled(const Matrix4& scaled, bool affine, float det)
+{
+    if (affine)
+    {
+        // Row 3 of the first three columns is 0, so they were scaled as the block alone is.
+        const Matrix3 block = scaled.rotationPart();
+        return isSingular(block.determinant(), block.m, 3);
+    }
+    return isSingular(det, scaled.m, 4);
+}
 }  // namespace
 
 Matrix4& Matrix4::identity()
@@ -261,8 +283,7 @@ float Matrix4::determinant() const
 
 Matrix4& Matrix4::invert()
 {
-    // Exact comparisons: only a bottom row of exactly (0, 0, 0, 1) is affine.
-    if (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f)
+    if (isAffine(m))
         return invertAffine();
     return invertByCofactors();
 }
@@ -305,13 +326,21 @@ Matrix4& Matrix4::invertBlockwise()
 {
     // [P Q; R S] with 2 by 2 blocks; with P' the inverse of P, S - R P' Q is the Schur
     // complement of P, and the inverse is assembled from P' and the complement's inverse.
-    Matrix2 p(m[0], m[1], m[4], m[5]);
-    const Matrix2 q(m[8], m[9], m[12], m[13]);
-    const Matrix2 r(m[2], m[3], m[6], m[7]);
-    const Matrix2 s(m[10], m[11], m[14], m[15]);
+    // Judged on the whole matrix first: the complement of a singular one can come out of the
+    // rounding looking regular (a column of noise), and its inverse would be noise too.
+    Matrix4 scaled = *this;
+    int exponents[4];
+    scaleColumns(scaled.m, 4, exponents);
+    if (isSingularScaled(scaled, isAffine(m), scaled.determinant()))
+        return identity();
+    const float* a = scaled.m;
+    Matrix2 p(a[0], a[1], a[4], a[5]);
+    const Matrix2 q(a[8], a[9], a[12], a[13]);
+    const Matrix2 r(a[2], a[3], a[6], a[7]);
+    const Matrix2 s(a[10], a[11], a[14], a[15]);
 
-    // The blocks need a regular P, which a regular matrix need not have ([0 I; I I]): the
-    // general inverse then decides, and it also judges a singular complement.
+    // The blocks need a regular P and a regular complement, which a regular matrix need not
+    // give ([0 I; I I]): the general inverse then gives the result.
     if (isSingular(p.determinant(), p.m, 2))
         return invertByCofactors();
     p.invert();
@@ -327,34 +356,45 @@ Matrix4& Matrix4::invertBlockwise()
     const Matrix2 qNew = pq * -sInverse;
     const Matrix2 pNew = p - pq * rNew;
 
-    m[0] = pNew[0];
-    m[1] = pNew[1];
-    m[4] = pNew[2];
-    m[5] = pNew[3];
-    m[8] = qNew[0];
-    m[9] = qNew[1];
-    m[12] = qNew[2];
-    m[13] = qNew[3];
-    m[2] = rNew[0];
-    m[3] = rNew[1];
-    m[6] = rNew[2];
-    m[7] = rNew[3];
-    m[10] = sInverse[0];
-    m[11] = sInverse[1];
-    m[14] = sInverse[2];
-    m[15] = sInverse[3];
+    Matrix4 result;
+    result.m[0] = pNew[0];
+    result.m[1] = pNew[1];
+    result.m[4] = pNew[2];
+    result.m[5] = pNew[3];
+    result.m[8] = qNew[0];
+    result.m[9] = qNew[1];
+    result.m[12] = qNew[2];
+    result.m[13] = qNew[3];
+    result.m[2] = rNew[0];
+    result.m[3] = rNew[1];
+    result.m[6] = rNew[2];
+    result.m[7] = rNew[3];
+    result.m[10] = sInverse[0];
+    result.m[11] = sInverse[1];
+    result.m[14] = sInverse[2];
+    result.m[15] = sInverse[3];
+    // Regular as the matrix is, a P or complement near singular can still carry the blocks
+    // past the float range, where the cofactors stay within it.
+    for (float element : result.m)
+        if (!std::isfinite(element))
+            return invertByCofactors();
+    *this = result;
+    unscaleRows(m, 4, exponents);
     return *this;
 }
 
 Matrix4& Matrix4::invertByCofactors()
 {
+    Matrix4 scaled = *this;  // see scaleColumns: no overflow or underflow in det or 1 / det
+    int exponents[4];
+    scaleColumns(scaled.m, 4, exponents);
     float minors[16];  // minors[4c + r]: the minor without row r and column c
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row)
-            minors[4 * column + row] = minorWithout(m, row, column);
+            minors[4 * column + row] = minorWithout(scaled.m, row, column);
 
-    const float det = determinantOf(m, minors);
-    if (isSingular(det, m, 4))
+    const float det = determinantOf(scaled.m, minors);
+    if (isSingularScaled(scaled, isAffine(m), det))
         return identity();
 
     // Element (r, c) of the inverse is the cofactor of element (c, r) over det.
@@ -366,6 +406,7 @@ Matrix4& Matrix4::invertByCofactors()
                 ((row + column) % 2 == 0) ? minors[4 * row + column] : -minors[4 * row + column];
             m[4 * column + row] = cofactor * inverseDet;
         }
+    unscaleRows(m, 4, exponents);
     return *this;
 }
 

@@ -1,4 +1,5 @@
-// Constants shared by the matrix types, and the singularity test of their inverses.
+// Constants shared by the matrix types, and what their inverses share: the singularity test and
+// the scaling of the columns by powers of two.
 #pragma once
 
 #include <cmath>
@@ -33,4 +34,46 @@ inline bool isSingular(float determinant, const float* columns, int size)
     }
     return std::fabs(static_cast<double>(determinant)) <=
            static_cast<double>(MATRIX_EPSILON) * lengthProduct;
+}
+
+// The inverses work on the matrix with every column divided by a power of two 2^e that brings
+// its largest |element| into [0.5, 1): B = A D^-1, D = diag(2^e), so A^-1 = D^-1 B^-1, row r
+// of B^-1 divided by 2^e[r]. Dividing by a power of two is exact in binary, and every term of a
+// determinant or cofactor holds one element of each column it draws on, so the arithmetic on B
+// rounds exactly as on A wherever A's does not overflow or underflow; and it never does on B
+// for a regular matrix: its columns' lengths lie in [0.5, 2], so |det B| is at most 2^size and,
+// regular (isSingular is blind to the scaling), above MATRIX_EPSILON / 2^size. A zero column,
+// or one with an infinite element, keeps e = 0; NaN elements are passed over.
+inline void scaleColumns(float* columns, int size, int* exponents)
+{
+    for (int column = 0; column < size; ++column)
+    {
+        float* elements = columns + size * column;
+        float largest = 0;
+        for (int row = 0; row < size; ++row)
+            largest = std::fabs(elements[row]) > largest ? std::fabs(elements[row]) : largest;
+        int exponent = 0;
+        if (std::isfinite(largest))
+            std::frexp(largest, &exponent);  // 0 for a zero column
+        exponents[column] = exponent;
+        // In double: 2^-exponent reaches 2^149 for a column of subnormals.
+        const double factor = std::ldexp(1.0, -exponent);
+        for (int row = 0; row < size; ++row)
+            elements[row] = static_cast<float>(static_cast<double>(elements[row]) * factor);
+    }
+}
+
+// Turns the inverse of the scaled matrix into the inverse of the matrix as given, each element
+// rounded once: row r divided by 2^exponents[r].
+inline void unscaleRows(float* inverse, int size, const int* exponents)
+{
+    for (int row = 0; row < size; ++row)
+    {
+        const double factor = std::ldexp(1.0, -exponents[row]);
+        for (int column = 0; column < size; ++column)
+        {
+            float& element = inverse[size * column + row];
+            element = static_cast<float>(static_cast<double>(element) * factor);
+        }
+    }
 }

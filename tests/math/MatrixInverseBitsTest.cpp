@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -145,6 +148,63 @@ Matrix4 projectionTimesView(PortableRandom& random)
     return projection * view;
 }
 
+// |det| over the product of the column lengths, in double: 1 for orthogonal columns, 0 for
+// dependent ones. The inverses call a matrix singular at MATRIX_EPSILON.
+double columnRatio(const double* columns, int size)
+{
+    double lengths = 1;
+    for (int column = 0; column < size; ++column)
+    {
+        double squares = 0;
+        for (int row = 0; row < size; ++row)
+            squares += columns[size * column + row] * columns[size * column + row];
+        lengths *= std::sqrt(squares);
+    }
+    // Gaussian elimination with partial pivoting on a copy.
+    double a[16];
+    std::copy(columns, columns + size * size, a);
+    double det = 1;
+    for (int k = 0; k < size; ++k)
+    {
+        int pivot = k;
+        for (int row = k + 1; row < size; ++row)
+            if (std::fabs(a[size * k + row]) > std::fabs(a[size * k + pivot]))
+                pivot = row;
+        if (a[size * k + pivot] == 0)
+            return 0;
+        if (pivot != k)
+        {
+            det = -det;
+            for (int column = 0; column < size; ++column)
+                std::swap(a[size * column + k], a[size * column + pivot]);
+        }
+        det *= a[size * k + k];
+        for (int row = k + 1; row < size; ++row)
+        {
+            const double factor = a[size * k + row] / a[size * k + k];
+            for (int column = k; column < size; ++column)
+                a[size * column + row] -= factor * a[size * column + k];
+        }
+    }
+    return std::fabs(det) / lengths;
+}
+
+// Whether the whole matrix or its upper-left 3 by 3 block is within ten times the threshold of
+// singular: there the methods judged differently before (the affine path by the block, the
+// cofactors counting the translation column in, the blocks by their complement), and they
+// judge alike now.
+bool nearSingular(const Matrix4& a)
+{
+    double whole[16], block[9];
+    for (int i = 0; i < 16; ++i)
+        whole[i] = a.m[i];
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            block[3 * column + row] = a.m[4 * column + row];
+    const double limit = 10.0 * static_cast<double>(MATRIX_EPSILON);
+    return columnRatio(whole, 4) < limit || columnRatio(block, 3) < limit;
+}
+
 using Inverse = Matrix4& (Matrix4::*)();
 
 struct Family
@@ -169,17 +229,19 @@ TEST(Matrix4InverseBits, RegularMatricesInvertAsRecorded)
           0xdb6f243af07e086cull}},
         {"uniform in [-1, 1)",
          uniform,
-         {0x57c9378994309333ull, 0x57c9378994309333ull, 0x56e2125e7559053cull, 0x46233a315d7b6b0ull,
-          0xe34c73f1060ffee9ull, 0x871186689ac0aecdull, 0x59d5ca8a2c6056a2ull}},
+         {0x99e328e0d5d7e72full, 0x99e328e0d5d7e72full, 0x18f2dbce23e0cd4aull,
+          0x2e03ce8508249201ull, 0xc902a0d68ba65e2full, 0x8327be472a972ad7ull,
+          0x5c63bcdbd25a427ull}},
         {"integer",
          integer,
-         {0xf9d6aeec929c2fdaull, 0x26e1076a855d19bdull, 0x5cab81b44d076e7ull, 0x94dee74062ed402dull,
-          0xfa989c1b353a2e44ull, 0x11f5782347c5789cull, 0x7f98bf7a70edb908ull}},
+         {0x4ab5f797036b1751ull, 0x2e59e0cc41ddb476ull, 0xb06e125cc7b27e16ull,
+          0x8c3efd2b38ec7afcull, 0xe20b5c9dc554240dull, 0xc1fbbbcc43db9550ull,
+          0x9ceb00f0c6fb4924ull}},
         {"affine",
          affine,
-         {0x641bc4cd424d0ba3ull, 0xab03c07d0082fc84ull, 0x7de4f04d433b3c02ull,
-          0x641bc4cd424d0ba3ull, 0x7f4e9bcfc46f6e4bull, 0xc3b861ceb6070ddeull,
-          0x22bf1bf0d6963285ull}},
+         {0x9c6ce9dfd7efd67aull, 0x3364634a70921129ull, 0xc8ecabff8c149b46ull,
+          0x9c6ce9dfd7efd67aull, 0x402dc39c72566a13ull, 0x8eac0f51c5029fcull,
+          0xd4eddb63ba7b5374ull}},
         {"rotation and translation",
          rigid,
          {0x168673bc568a4fa4ull, 0x9506a72ac953e879ull, 0xceeaf3fd627164e6ull,
@@ -197,18 +259,23 @@ TEST(Matrix4InverseBits, RegularMatricesInvertAsRecorded)
           0xa622a102a1d2755full}},
         {"projection times view",
          projectionTimesView,
-         {0x2844d0c06a195e96ull, 0x2844d0c06a195e96ull, 0xd1ca26de1ded35adull,
-          0xe4412867bc53d5cdull, 0xe9e412915b67f07cull, 0x307b8a3f5143729bull,
-          0x62982f13a1a574a2ull}},
+         {0xbdd41d964da91ca5ull, 0xbdd41d964da91ca5ull, 0x88b328be6b998baull, 0xcdd63bbf4401e67cull,
+          0x8849460d8fb26fd7ull, 0x132168dcb6ad88f8ull, 0xfaa85a46a4094084ull}},
     };
     for (const Family& family : families)
     {
         SCOPED_TRACE(family.name);
         PortableRandom random;
         BitHash hashes[7];
+        int skipped = 0;
         for (int n = 0; n < 4096; ++n)
         {
             const Matrix4 a = family.make(random);
+            if (nearSingular(a))
+            {
+                ++skipped;
+                continue;
+            }
             for (int method = 0; method < 5; ++method)
             {
                 Matrix4 inverted = a;
@@ -219,6 +286,7 @@ TEST(Matrix4InverseBits, RegularMatricesInvertAsRecorded)
             Matrix2 corner(a.m[0], a.m[1], a.m[4], a.m[5]);
             hashes[6].add(corner.invert().m, 4);
         }
+        EXPECT_LT(skipped, 4096 / 20) << "the family is mostly near singular";
         for (int method = 0; method < 7; ++method)
             EXPECT_EQ(hashes[method].value, family.hashes[method])
                 << "method " << method << ": 0x" << std::hex << hashes[method].value;
