@@ -34,6 +34,6 @@ public:
     Matrix2& identity();
     Matrix2& transpose();       // swaps m[1] and m[2]
     float determinant() const;  // m[0] m[3] - m[1] m[2]
-    Matrix2& invert();          // in place; singular gives the identity
+    Matrix2& invert();          // in place, at any scale (scaleColumns); singular: identity
     float toAngle() const;      // atan2(m[1], m[0]) in degrees: the turn of the first column
 };

@@ -22,12 +22,6 @@ Matrix3& Matrix3::transpose()
     return *this;
 }
 
-float Matrix3::determinant() const
-{
-    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-           m[2] * (m[3] * m[7] - m[4] * m[6]);
-}
-
 Matrix3& Matrix3::invert()
 {
     Matrix3 scaled = *this;  // see scaleColumns: no overflow or underflow in det or 1 / det

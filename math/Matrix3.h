@@ -35,9 +35,15 @@ public:
     const float* get() const { return m; }
 
     Matrix3& identity();
-    Matrix3& transpose();       // swaps m[1]/m[3], m[2]/m[6], m[5]/m[7]
-    float determinant() const;  // expansion along column 0
-    Matrix3& invert();          // adjugate / det, in place; singular gives the identity
+    Matrix3& transpose();  // swaps m[1]/m[3], m[2]/m[6], m[5]/m[7]
+    // Expansion along column 0; inline, as the sixteen minors of Matrix4::invertByCofactors
+    // are nothing else.
+    float determinant() const
+    {
+        return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+               m[2] * (m[3] * m[7] - m[4] * m[6]);
+    }
+    Matrix3& invert();  // adjugate / det in place, at any scale; singular: identity
     // (pitch, yaw, roll) in degrees, read as Matrix4::toEulerAngles reads its upper-left
     // 3 by 3; m[6] is clamped to [-1, 1] before asin, so rounding past 1 gives no NaN yaw.
     Vector3 toEulerAngles() const;

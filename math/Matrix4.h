@@ -4,8 +4,8 @@
 // Order:   every transform multiplies onto the left, so a chain applies to a point in
 //          call order: m.translate(t).rotateX(30) moves, then turns.
 // Units:   angles in degrees. Failure: none reported; a singular matrix (columns nearly
-//          dependent, see isSingular) inverts to the identity, a look-at target at the eye
-//          gives NaN.
+//          dependent, see isSingular) inverts to the identity in every method, a look-at
+//          target at the eye gives NaN.
 // Floats:  each angle becomes radians by one float product with DEG_TO_RAD and gets one
 //          float sine and cosine; the arithmetic keeps a fixed order, so results are the
 //          same bit for bit from build to build.
@@ -65,16 +65,21 @@ public:
                                   float m6, float m7, float m8);
 
     // Inverses, in place. Singular means |det| at most MATRIX_EPSILON times the product of
-    // the column lengths (isSingular), so a small scale is no singularity; a NaN determinant
-    // is not singular and gives NaN entries. invert() takes invertAffine when the bottom row
-    // is exactly (0, 0, 0, 1) and invertByCofactors otherwise.
+    // the column lengths (isSingular), so a scale is no singularity; a matrix with the bottom
+    // row (0, 0, 0, 1) is judged by its 3 by 3 block, whatever its translation. All but
+    // invertRigid judge so, on the whole matrix as given, and all make a singular one the
+    // identity (invertAffine keeps the negated translation); a NaN determinant is not singular
+    // and gives NaN entries. The arithmetic runs on columns scaled by powers of two
+    // (scaleColumns), so no determinant overflows or underflows: 1e-10 I and 2^60 R invert.
+    // invert() takes invertAffine when the bottom row is exactly (0, 0, 0, 1) and
+    // invertByCofactors otherwise.
     Matrix4& invert();
     Matrix4& invertRigid();  // rotation plus translation only; no singularity test
     // Bottom row (0, 0, 0, 1) assumed and kept. A singular 3 by 3 block becomes the identity,
     // which leaves the negated translation.
     Matrix4& invertAffine();
-    // By 2 by 2 blocks [P Q; R S]. Where P or S - R P^-1 Q is singular the blocks give no
-    // inverse and invertByCofactors gives the result (the identity if the matrix is singular).
+    // By 2 by 2 blocks [P Q; R S]. Where P or S - R P^-1 Q is singular, or the blocks leave the
+    // float range, the blocks give no inverse and invertByCofactors gives the result.
     Matrix4& invertBlockwise();
     Matrix4& invertByCofactors();  // adjugate / det; singular gives the identity
 

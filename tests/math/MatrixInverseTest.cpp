@@ -78,34 +78,173 @@ TEST(Matrix4Inverse, RigidTransposesTheRotationAndLeavesTheBottomRow)
     expectMatrixEq(scaled, matrixOf({2, 0, 0, 0.5f, 0, 2, 0, 0, 0, 0, 2, 0, -2, -4, -6, 4}));
 }
 
+Matrix4 scaledBy(Matrix4 a, float s)
+{
+    for (float& element : a.m)
+        element *= s;
+    return a;
+}
+
+// Singular for one method is singular for all, at any scale: none of these is affine, so every
+// method gives the identity.
 TEST(Matrix4Inverse, SingularMatricesBecomeTheIdentity)
 {
     struct Case
     {
         const char* what;
         Matrix4 matrix;
-        Inverse inverse;
     };
     // Columns 1 and 3 equal.
     const Matrix4 equalColumns = matrixOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 5, 6, 7, 8});
+    // Columns 1 and 2 equal; P is regular, and S~, exactly singular, rounds to about
+    // [5.96e-8 2.667; 0 6], whose columns look independent.
+    const Matrix4 noisySchur = matrixOf({-3, -3, -1, 0, 1, 2, 1, 2, 1, 2, 1, 2, 1, -2, 1, 0});
+    Matrix4 nearlyEqual = noisySchur;  // column 2 one float step off column 1
+    nearlyEqual.m[8] = std::nextafter(1.0f, 2.0f);
     // [I I; I I]: P is regular, S~ = I - I I^-1 I = 0.
     const Matrix4 singularSchur = matrixOf({1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1});
+    // Column 2 the sum of columns 0 and 1; and columns in arithmetic progression (rank 2).
+    const Matrix4 sum = matrixOf({1, 2, 0, 1, 0, 1, 3, 1, 1, 3, 3, 2, 2, 0, 1, 5});
+    const Matrix4 rankTwo = matrixOf({1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7});
+    Matrix4 zeroRow = noisySchur;  // row 1 zero, columns otherwise independent
+    zeroRow.m[8] = 5;
+    for (int column = 0; column < 4; ++column)
+        zeroRow.m[4 * column + 1] = 0;
     Matrix4 zero;
     zero.scale(0);
     zero.m[15] = 0;
     const Case cases[] = {
-        {"cofactors, two equal columns", equalColumns, &Matrix4::invertByCofactors},
-        {"cofactors, zero matrix", zero, &Matrix4::invertByCofactors},
-        {"blockwise, two equal columns", equalColumns, &Matrix4::invertBlockwise},
-        {"blockwise, singular S~", singularSchur, &Matrix4::invertBlockwise},
-        {"blockwise, zero matrix (singular P)", zero, &Matrix4::invertBlockwise},
-        {"invert, two equal columns", equalColumns, &Matrix4::invert},
+        {"two equal columns", equalColumns},
+        {"two equal columns, S~ of rounding noise", noisySchur},
+        {"the same scaled by 1e-10", scaledBy(noisySchur, 1e-10f)},
+        {"the same scaled by 1e10", scaledBy(noisySchur, 1e10f)},
+        {"two columns one float step apart", nearlyEqual},
+        {"singular S~", singularSchur},
+        {"a column the sum of two", sum},
+        {"rank 2", rankTwo},
+        {"a zero row", zeroRow},
+        {"zero matrix (singular P)", zero},
     };
     for (const Case& c : cases)
+        for (Inverse inverse :
+             {&Matrix4::invertByCofactors, &Matrix4::invertBlockwise, &Matrix4::invert})
+        {
+            SCOPED_TRACE(c.what);
+            Matrix4 a = c.matrix;
+            expectMatrixEq((a.*inverse)(), IDENTITY);
+        }
+}
+
+// Integer matrices with a repeated column: once a quarter of them came out of invertBlockwise
+// as noise of up to 1.7e7, their complement rounding to a regular-looking one.
+TEST(Matrix4Inverse, RepeatedColumnsAreSingularForEveryMethod)
+{
+    RandomMatrices random;
+    for (int n = 0; n < 2000; ++n)
     {
-        SCOPED_TRACE(c.what);
-        Matrix4 a = c.matrix;
-        expectMatrixEq((a.*c.inverse)(), IDENTITY);
+        Matrix4 a;
+        for (float& element : a.m)
+            element = std::round(random.uniform(-5.5f, 5.5f));
+        const int from = n % 4, to = (from + 1 + n / 4 % 3) % 4;
+        for (int row = 0; row < 4; ++row)
+            a.m[4 * to + row] = a.m[4 * from + row];
+        SCOPED_TRACE(testing::Message() << "matrix " << n << ": " << testing::PrintToString(a));
+        for (Inverse inverse :
+             {&Matrix4::invertByCofactors, &Matrix4::invertBlockwise, &Matrix4::invert})
+        {
+            Matrix4 inverted = a;
+            (inverted.*inverse)();
+            if (inverse == &Matrix4::invert && a.m[3] == 0 && a.m[7] == 0 && a.m[11] == 0 &&
+                a.m[15] == 1)
+                inverted.m[12] = inverted.m[13] = inverted.m[14] = 0;  // the affine path
+            expectMatrixEq(inverted, IDENTITY);
+        }
+    }
+}
+
+// Scales where the determinant leaves the float range although the inverse does not: 1e-10 I
+// has determinant 1e-40, 2^60 R has 2^240. Every method gives the inverse.
+TEST(Matrix4Inverse, ExtremeScalesInvert)
+{
+    struct Case
+    {
+        const char* what;
+        Matrix4 matrix, inverse;
+        // Elements agree within 1e-6 of their own size plus 1e-6 of this (for the rounding of
+        // a rotation's zeros); 0 for diagonal matrices, which invert to the float step.
+        float inverseSize;
+    };
+    Matrix4 turn;  // R: rotateX(30), rotateY(-50), rotateZ(110); R^-1 = R^T to the float step
+    turn.rotateX(30).rotateY(-50).rotateZ(110);
+    Matrix4 turnBack = turn;
+    turnBack.transpose();
+    const float big = 0x1p60f, small = 0x1p-60f;
+    // Only the upper-left block scaled: bottom row (0, 0, 0, 1), the affine path.
+    const auto blockScaled = [](Matrix4 a, float s) -> Matrix4 { return a.scale(s); };
+    const Matrix4 columns =
+        matrixOf({1e-30f, 0, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1e-20f, 0, 0, 0, 0, 1e20f});
+    const Matrix4 columnsInverse =
+        matrixOf({1e30f, 0, 0, 0, 0, 1e-30f, 0, 0, 0, 0, 1e20f, 0, 0, 0, 0, 1e-20f});
+    const Case cases[] = {
+        {"1e-10 I", scaledBy(IDENTITY, 1e-10f), scaledBy(IDENTITY, 1 / 1e-10f), 0},
+        {"1e10 I", scaledBy(IDENTITY, 1e10f), scaledBy(IDENTITY, 1 / 1e10f), 0},
+        {"block 1e-10 I", blockScaled(IDENTITY, 1e-10f), blockScaled(IDENTITY, 1 / 1e-10f), 0},
+        {"block 1e10 I", blockScaled(IDENTITY, 1e10f), blockScaled(IDENTITY, 1 / 1e10f), 0},
+        {"block 1e-30 I", blockScaled(IDENTITY, 1e-30f), blockScaled(IDENTITY, 1 / 1e-30f), 0},
+        {"2^-60 R", scaledBy(turn, small), scaledBy(turnBack, big), big},
+        {"2^60 R", scaledBy(turn, big), scaledBy(turnBack, small), small},
+        {"block 2^-60 R", blockScaled(turn, small), blockScaled(turnBack, big), big},
+        {"block 2^60 R", blockScaled(turn, big), blockScaled(turnBack, small), small},
+        {"columns from 1e-30 to 1e30", columns, columnsInverse, 0},
+    };
+    for (const Case& c : cases)
+        for (Inverse inverse : {&Matrix4::invert, &Matrix4::invertByCofactors,
+                                &Matrix4::invertBlockwise, &Matrix4::invertAffine})
+        {
+            SCOPED_TRACE(c.what);
+            if (inverse == &Matrix4::invertAffine && c.matrix.m[15] != 1)
+                continue;  // not affine
+            Matrix4 a = c.matrix;
+            (a.*inverse)();
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(a.m[i], c.inverse.m[i],
+                            1e-6f * (std::fabs(c.inverse.m[i]) + c.inverseSize))
+                    << "element m[" << i << "]";
+        }
+}
+
+// A scale by 2^k is exact in binary, and so is the scaling inside the inverses: the inverse of
+// 2^k A is 2^-k times that of A, bit for bit, wherever both stay clear of subnormals.
+TEST(Matrix4Inverse, PowerOfTwoScalesChangeNoBit)
+{
+    RandomMatrices random;
+    for (int n = 0; n < 200; ++n)
+    {
+        const Matrix4 general = random.general(), affine = random.affine();
+        for (int exponent : {-96, -61, -20, 1, 33, 60, 96})
+        {
+            SCOPED_TRACE(testing::Message() << "matrix " << n << ", 2^" << exponent);
+            for (Inverse inverse :
+                 {&Matrix4::invert, &Matrix4::invertByCofactors, &Matrix4::invertBlockwise})
+            {
+                Matrix4 expected = general, a = scaledBy(general, std::ldexp(1.0f, exponent));
+                (expected.*inverse)();
+                (a.*inverse)();
+                expectMatrixEq(a, scaledBy(expected, std::ldexp(1.0f, -exponent)));
+            }
+            // The block scaled, the translation not: rows 0 to 2 of the inverse scale back.
+            for (Inverse inverse : {&Matrix4::invert, &Matrix4::invertAffine})
+            {
+                Matrix4 expected = affine, a = affine;
+                for (int column = 0; column < 3; ++column)
+                    for (int row = 0; row < 3; ++row)
+                        a.m[4 * column + row] = std::ldexp(a.m[4 * column + row], exponent);
+                (expected.*inverse)();
+                (a.*inverse)();
+                expected.scale(std::ldexp(1.0f, -exponent));
+                expectMatrixEq(a, expected);
+            }
+        }
     }
 }
 
@@ -272,6 +411,36 @@ TEST(Matrix4Inverse, SingularityIsJudgedAgainstTheColumnLengths)
                 expectMatrixEq(a, IDENTITY);
             else
                 expectMatrixNear(original * a, IDENTITY, 1e-5f);
+        }
+}
+
+// A translation brings the columns of an affine matrix no nearer to dependent (subtracting the
+// block's columns turns it into (0, 0, 0, 1)): every method judges it by its 3 by 3 block, as
+// invertAffine does, however far it moves. Block columns (1, 0, 0), (1, r, 0), (0, 0, 1).
+TEST(Matrix4Inverse, AnAffineMatrixIsJudgedByItsBlock)
+{
+    for (float r : {2 * MATRIX_EPSILON, MATRIX_EPSILON / 2})
+        for (float distance : {0.0f, 10.0f, 1000.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "r " << r << ", moved by " << distance);
+            Matrix4 a;
+            a.m[4] = 1;
+            a.m[5] = r;
+            a.translate(distance, -distance, 0.5f * distance);
+            const bool singular = r < MATRIX_EPSILON;
+            for (Inverse inverse : {&Matrix4::invert, &Matrix4::invertAffine,
+                                    &Matrix4::invertByCofactors, &Matrix4::invertBlockwise})
+            {
+                Matrix4 inverted = a;
+                (inverted.*inverse)();
+                if (!singular)
+                    expectMatrixNear(a * inverted, IDENTITY, 1e-5f * (1 + distance));
+                else if (inverse == &Matrix4::invert || inverse == &Matrix4::invertAffine)
+                    expectMatrixEq(inverted,
+                                   Matrix4().translate(-distance, distance, -0.5f * distance));
+                else
+                    expectMatrixEq(inverted, IDENTITY);
+            }
         }
 }
 
@@ -469,6 +638,28 @@ TEST(Matrix3, InvertGivesTheInverseOrTheIdentity)
     EXPECT_TRUE(std::isnan(nan[0]));
 }
 
+// The determinant of 1e-13 I is 1e-39, whose reciprocal is no float; that of 1e13 I is none.
+TEST(Matrix3, ExtremeScalesInvert)
+{
+    const Matrix3 turn = Matrix4().rotateX(30).rotateY(-50).rotateZ(110).rotationPart();
+    Matrix3 turnBack = turn;
+    turnBack.transpose();
+    for (float scale : {1e-13f, 1e13f, 0x1p-60f, 0x1p60f, 1e-30f})
+        for (bool turned : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << scale << (turned ? " R" : " I"));
+            Matrix3 a = turned ? turn : Matrix3(), expected = turned ? turnBack : Matrix3();
+            for (int i = 0; i < 9; ++i)
+            {
+                a[i] *= scale;
+                expected[i] /= scale;
+            }
+            a.invert();
+            for (int i = 0; i < 9; ++i)
+                EXPECT_NEAR(a[i], expected[i], 1e-6f / scale) << i;
+        }
+}
+
 TEST(Matrix3, EulerAnglesReadTheColumnMajorLayout)
 {
     // rotateZ(30) as a Matrix3, column by column.
@@ -518,6 +709,23 @@ TEST(Matrix2, Invert)
         EXPECT_EQ(&result, &a);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(a[i], c.inverse[i]) << i;
+    }
+    // Determinants 1e-40 and 1e40, out of float range; columns of 1e-30 and 1e30.
+    const Case extremes[] = {
+        {"1e-20 I", {1e-20f, 0, 0, 1e-20f}, {1e20f, 0, 0, 1e20f}},
+        {"1e20 I", {1e20f, 0, 0, 1e20f}, {1e-20f, 0, 0, 1e-20f}},
+        {"columns of 1e-30 and 1e30", {0, 1e-30f, 1e30f, 0}, {0, 1e-30f, 1e30f, 0}},
+        {"2^-70 times a turn",
+         {0.6f * 0x1p-70f, 0.8f * 0x1p-70f, -0.8f * 0x1p-70f, 0.6f * 0x1p-70f},
+         {0.6f * 0x1p70f, -0.8f * 0x1p70f, 0.8f * 0x1p70f, 0.6f * 0x1p70f}},
+    };
+    for (const Case& c : extremes)
+    {
+        SCOPED_TRACE(c.what);
+        Matrix2 a = c.matrix;
+        a.invert();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(a[i], c.inverse[i]) << i;
     }
     Matrix2 nan(NAN_F, 0, 0, 1);
     nan.invert();
