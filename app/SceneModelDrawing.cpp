@@ -23,6 +23,7 @@ struct Batch
 };
 
 bool prepared = false;
+bool anyTexture = false;  // some batch binds a texture: only then are coordinates passed
 std::vector<Batch> opaqueBatches;
 std::vector<Batch> translucentBatches;
 std::vector<GLuint> textureObjects;  // one per image of sceneTextures
@@ -59,6 +60,7 @@ void prepare()
     const bool hasTexCoords = scene.interleavedStride == 32;
     opaqueBatches.clear();
     translucentBatches.clear();
+    anyTexture = false;
     int previousMaterial = -2;
     std::vector<Batch>* previousList = nullptr;
     for (int group = 0; group < static_cast<int>(scene.groups.size()); ++group)
@@ -81,6 +83,7 @@ void prepare()
         const GLuint texture =
             hasTexCoords && image >= 0 ? textureObjects[static_cast<std::size_t>(image)] : 0;
         list.push_back({offset, count, group, texture});
+        anyTexture = anyTexture || texture != 0;
         previousMaterial = material;
         previousList = &list;
     }
@@ -122,11 +125,16 @@ void drawSceneModel()
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT |
                  GL_TEXTURE_BIT);
     glDisable(GL_COLOR_MATERIAL);  // Ka and Kd differ: each is set on its own
-    glDisable(GL_CULL_FACE);       // a room is seen from inside and from outside
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    // Opaque surfaces are seen from their front (counter-clockwise) side: the back faces of
+    // closed shells are hidden anyway, and a room's walls wound toward its inside let the
+    // camera see in from outside. Lighting one side only also halves the per-vertex work
+    // that dominates a big scene's frame on a software renderer.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, vertices);
@@ -136,7 +144,7 @@ void drawSceneModel()
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, stride, vertices + 3);
     }
-    if (stride == 32)
+    if (anyTexture)
     {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, stride, vertices + 6);
@@ -146,6 +154,9 @@ void drawSceneModel()
     drawBatches(opaqueBatches, boundTexture);
     if (!translucentBatches.empty())
     {
+        // A pane is seen from both sides, lit on the side it is seen from.
+        glDisable(GL_CULL_FACE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
         glDepthMask(GL_FALSE);
         drawBatches(translucentBatches, boundTexture);
     }
