@@ -10,16 +10,14 @@
 
 namespace
 {
-// Names of temporary files: hidden, so that a listing or a glob of "*.obj" does not catch
-// them, and unique within the process by a counter and across processes by the process id.
-std::string temporaryName(const std::string& target)
+// Name of a temporary file beside the target: hidden, so that a listing or a glob of "*.obj"
+// does not catch it, and unique within the process by a counter and across processes by the
+// process id.
+std::string temporaryName(const std::string& targetName)
 {
     static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     // Cut long names so that the suffix still fits within a file name's 255 bytes.
-    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
-    return folder + "." + name + "." + std::to_string(getpid()) + "-" +
+    return "." + targetName.substr(0, 200) + "." + std::to_string(getpid()) + "-" +
            std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 }  // namespace
@@ -29,7 +27,9 @@ OutputFile::~OutputFile()
     if (descriptor >= 0)
         close(descriptor);
     if (!temporary.empty())
-        unlink(temporary.c_str());
+        unlinkat(folder, temporary.c_str(), 0);
+    if (folder >= 0)
+        close(folder);
 }
 
 bool OutputFile::inspect(const std::string& path)
@@ -68,11 +68,20 @@ bool OutputFile::isSameFileAs(const OutputFile& other) const
 
 bool OutputFile::create()
 {
+    // The temporary file is made, renamed and removed relative to the folder itself, not
+    // by path: should the folder be renamed meanwhile, the file still goes where the
+    // folder went, and no temporary is left behind in it.
+    const std::size_t slash = target.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    targetName = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
     // A name some other process took meanwhile is passed over.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        std::string name = temporaryName(target);
-        descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string name = temporaryName(targetName);
+        descriptor = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0)
         {
             temporary = std::move(name);
@@ -116,7 +125,8 @@ bool OutputFile::finish()
 
 bool OutputFile::commit()
 {
-    if (descriptor >= 0 || temporary.empty() || rename(temporary.c_str(), target.c_str()) != 0)
+    if (descriptor >= 0 || temporary.empty() ||
+        renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
         return false;
     temporary.clear();
     return true;

@@ -25,7 +25,9 @@ public:
     bool isSameFileAs(const OutputFile& other) const;
 
     // Creates the temporary file beside the inspected target, with the target's permission
-    // bits when it exists; false when the folder does not allow it.
+    // bits when it exists; false when the folder does not allow it. From here on the file
+    // goes into that folder, wherever it is moved: commit renames the temporary file there,
+    // and the destructor removes it there.
     bool create();
     // Appends bytes; false once any write failed (and from then on).
     bool write(const char* data, std::size_t size);
@@ -36,7 +38,9 @@ public:
 
 private:
     std::string target;  // where the file goes: the given path, or where its link leads
-    std::string temporary;
+    int folder = -1;     // target's folder, opened by create: the files' names are in it
+    std::string targetName;
+    std::string temporary;  // name in folder
     bool targetExists = false;
     dev_t device = 0;
     ino_t inode = 0;
