@@ -1,7 +1,9 @@
 // Edge analysis. Pairing two faces at an edge used to be a scan of the whole edge list per
 // candidate, quadratic in the model size; here every position gets a small number once,
 // through a hash map, and edges are found by their pair of numbers in an index, which keeps
-// the scan's results: the same edges in the same order with the same angles.
+// the scan's results: the same edges in the same order with the same angles. Corners and
+// normals are taken from the model as the pairing goes, so that counting the edges
+// (countEdges) needs no list of triangles or edges, only each edge's creator and angle.
 #include "app/Edges.h"
 
 #include "model/ObjModel.h"
@@ -57,8 +59,8 @@ std::uint64_t edgeKey(std::uint32_t startPosition, std::uint32_t endPosition)
     return (static_cast<std::uint64_t>(startPosition) << 32) | endPosition;
 }
 
-// Calls visit(i0, i1, i2) with the vertex numbers of every triangle of every group, in
-// group order. In a model that was read, a group's run lies inside the indices, its count
+// Calls visit(corners) with a pointer to the three vertex numbers of every triangle of every
+// group (in the model's indices), in group order. In a model that was read, a group's run lies inside the indices, its count
 // is a multiple of three and every number names a vertex; where one does not, the walk
 // stops at the end of the indices or skips the triangle rather than read past a list.
 template <typename Visit> void forEachTriangle(const ObjModel& source, Visit visit)
@@ -77,11 +79,9 @@ template <typename Visit> void forEachTriangle(const ObjModel& source, Visit vis
                                              indexCount - static_cast<std::size_t>(offset));
         for (std::size_t j = 0; j + 2 < inRange; j += 3)
         {
-            const unsigned int i0 = indices[j];
-            const unsigned int i1 = indices[j + 1];
-            const unsigned int i2 = indices[j + 2];
-            if (i0 < vertexCount && i1 < vertexCount && i2 < vertexCount)
-                visit(i0, i1, i2);
+            const unsigned int* corners = indices + j;
+            if (corners[0] < vertexCount && corners[1] < vertexCount && corners[2] < vertexCount)
+                visit(corners);
         }
     }
 }
@@ -90,6 +90,32 @@ Vector3 vertexPosition(const std::vector<float>& vertices, unsigned int vertex)
 {
     const std::size_t first = 3 * static_cast<std::size_t>(vertex);
     return {vertices[first], vertices[first + 1], vertices[first + 2]};
+}
+
+// normalize((vertex1 - vertex0) x (vertex2 - vertex0)): counter-clockwise corners give a
+// normal toward the viewer. Unguarded: a zero-area triangle gets NaN, and no edge.
+Vector3 triangleNormal(const Vector3& vertex0, const Vector3& vertex1, const Vector3& vertex2)
+{
+    return (vertex1 - vertex0).cross(vertex2 - vertex0).normalize();
+}
+
+Vector3 cornerNormal(const std::vector<float>& vertices, const unsigned int* corners)
+{
+    return triangleNormal(vertexPosition(vertices, corners[0]),
+                          vertexPosition(vertices, corners[1]),
+                          vertexPosition(vertices, corners[2]));
+}
+
+// The angle between the normals of an edge's two faces, in degrees.
+float edgeAngle(const Vector3& normal1, const Vector3& normal2)
+{
+    float cosine = normal1.dot(normal2);
+    // Two unit normals can give 1.0000001, and acos of that is NaN. NaN stays NaN.
+    if (cosine < -1.0f)
+        cosine = -1.0f;
+    else if (cosine > 1.0f)
+        cosine = 1.0f;
+    return std::acos(cosine) * EDGE_RAD_TO_DEG;
 }
 
 void writeCount(std::ostream& out, const char* label, std::size_t count)
@@ -107,9 +133,10 @@ void writeCount(std::ostream& out, const char* label, std::size_t count)
 class EdgeIndex
 {
 public:
-    // cornerPositions: the position number of every triangle corner. A corner starts one
-    // candidate edge, so a position's corners bound the edges that can start there.
-    EdgeIndex(const std::vector<std::uint32_t>& cornerPositions, std::size_t positionCount);
+    // A corner starts one candidate edge, so a position's corners bound the edges that can
+    // start there.
+    // cornersAt[p]: the corners at position p.
+    explicit EdgeIndex(std::vector<std::uint32_t> cornersAt);
     void add(std::uint32_t startPosition, std::uint32_t endPosition, int edgeNumber);
     // The first stored edge running from endPosition to startPosition, or -1.
     int findReversed(std::uint32_t startPosition, std::uint32_t endPosition) const;
@@ -173,18 +200,16 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
     return numbers;
 }
 
-EdgeIndex::EdgeIndex(const std::vector<std::uint32_t>& cornerPositions, std::size_t positionCount)
-    : runStart(positionCount + 1, 0)
-    , runSize(positionCount, 0)
+EdgeIndex::EdgeIndex(std::vector<std::uint32_t> cornersAt)
+    : runSize(cornersAt.size(), 0)
 {
-    // Count, prefix-sum into run starts, then fill as edges come.
-    for (std::uint32_t position : cornerPositions)
-    {
-        if (position != NO_POSITION)
-            ++runStart[position + 1];
-    }
-    for (std::size_t p = 0; p < positionCount; ++p)
-        runStart[p + 1] += runStart[p];
+    // Count (done by the caller), prefix-sum into run starts, then fill as edges come.
+    const std::size_t positionCount = cornersAt.size();
+    cornersAt.push_back(0);
+    std::uint32_t sum = 0;
+    for (std::uint32_t& start : cornersAt)
+        start = std::exchange(sum, sum + start);
+    runStart = std::move(cornersAt);
     slots.resize(runStart[positionCount]);
 }
 
@@ -229,11 +254,56 @@ int EdgeIndex::findReversed(std::uint32_t startPosition, std::uint32_t endPositi
     return -1;
 }
 
-// The edge that a candidate running from startPosition to endPosition closes: the first
-// stored edge whose end equals the candidate's start and whose start equals its end, or -1.
-int findEdge(const EdgeIndex& index, std::uint32_t startPosition, std::uint32_t endPosition)
+// The triangles buildTriangles makes.
+std::size_t countTriangles(const ObjModel& source)
 {
-    return index.findReversed(startPosition, endPosition);
+    std::size_t count = 0;
+    forEachTriangle(source, [&](const unsigned int*) { ++count; });
+    return count;
+}
+
+// The corners at each position number, of the triangles forEachTriangle visits.
+std::vector<std::uint32_t> cornersAtPositions(const ObjModel& source,
+                                              const std::vector<std::uint32_t>& positionOfVertex,
+                                              std::size_t positionCount)
+{
+    std::vector<std::uint32_t> cornersAt(positionCount, 0);
+    forEachTriangle(source, [&](const unsigned int* corners) {
+        for (int k = 0; k < 3; ++k)
+            if (positionOfVertex[corners[k]] != NO_POSITION)
+                ++cornersAt[positionOfVertex[corners[k]]];
+    });
+    return cornersAt;
+}
+
+// Pairs the edges of the triangles with a finite normal as findEdge in list order pairs
+// them: for each triangle (its corners, its normal, the position numbers of its corners)
+// and each side in order, created(corners, normal, from, to) when no stored edge runs the
+// other way (it returns the new edge's number), else matched(edge, normal).
+template <typename Created, typename Matched>
+void pairEdges(const ObjModel& source, const std::vector<std::uint32_t>& positionOfVertex,
+               std::size_t positionCount, Created created, Matched matched)
+{
+    EdgeIndex index(cornersAtPositions(source, positionOfVertex, positionCount));
+    forEachTriangle(source, [&](const unsigned int* corners) {
+        const Vector3 normal = cornerNormal(source.vertices, corners);
+        if (!std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z))
+            return;
+        const std::uint32_t position[3] = {positionOfVertex[corners[0]],
+                                           positionOfVertex[corners[1]],
+                                           positionOfVertex[corners[2]]};
+        for (int side = 0; side < 3; ++side)
+        {
+            const int from = side;
+            const int to = (side + 1) % 3;
+            // Edges appended for earlier sides of this same triangle take part too.
+            const int found = index.findReversed(position[from], position[to]);
+            if (found < 0)
+                index.add(position[from], position[to], created(corners, normal, from, to));
+            else
+                matched(found, normal);  // a later face the other way again overwrites
+        }
+    });
 }
 }  // namespace
 
@@ -242,16 +312,12 @@ std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out)
     std::vector<Triangle> triangles;
     triangles.reserve(source.indices.size() / 3);
     const std::vector<float>& vertices = source.vertices;
-    forEachTriangle(source, [&](unsigned int i0, unsigned int i1, unsigned int i2) {
+    forEachTriangle(source, [&](const unsigned int* corners) {
         Triangle triangle;
-        triangle.vertex0 = vertexPosition(vertices, i0);
-        triangle.vertex1 = vertexPosition(vertices, i1);
-        triangle.vertex2 = vertexPosition(vertices, i2);
-        // Counter-clockwise corners give a normal toward the viewer. Unguarded: a zero-area
-        // triangle gets NaN, and buildEdges leaves it out.
-        triangle.normal = (triangle.vertex1 - triangle.vertex0)
-                              .cross(triangle.vertex2 - triangle.vertex0)
-                              .normalize();
+        triangle.vertex0 = vertexPosition(vertices, corners[0]);
+        triangle.vertex1 = vertexPosition(vertices, corners[1]);
+        triangle.vertex2 = vertexPosition(vertices, corners[2]);
+        triangle.normal = triangleNormal(triangle.vertex0, triangle.vertex1, triangle.vertex2);
         triangles.push_back(triangle);
     });
     writeCount(out, "triangles: ", triangles.size());
@@ -261,58 +327,67 @@ std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out)
 void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream& out)
 {
     result.clear();
-    const std::vector<Triangle> triangles = buildTriangles(source, out);
-
-    // Position numbers of the corners, in the order buildTriangles made the triangles.
+    // The edges take the triangles' corners and normals in list order from the model, so
+    // the list itself is only counted.
+    const std::size_t triangleCount = countTriangles(source);
+    writeCount(out, "triangles: ", triangleCount);
     std::size_t positionCount = 0;
     const std::vector<std::uint32_t> positionOfVertex =
         numberVertexPositions(source.vertices, &positionCount);
-    std::vector<std::uint32_t> cornerPositions;
-    cornerPositions.reserve(3 * triangles.size());
-    forEachTriangle(source, [&](unsigned int i0, unsigned int i1, unsigned int i2) {
-        cornerPositions.push_back(positionOfVertex[i0]);
-        cornerPositions.push_back(positionOfVertex[i1]);
-        cornerPositions.push_back(positionOfVertex[i2]);
-    });
-
     // Room for the most there can be, three per triangle, so the list never moves while it
     // grows. A closed mesh fills half of it; the pages it never touches cost nothing.
-    result.reserve(3 * triangles.size());
-    EdgeIndex index(cornerPositions, positionCount);
-
-    for (std::size_t t = 0; t < triangles.size(); ++t)
-    {
-        const Triangle& triangle = triangles[t];
-        if (!hasFiniteNormal(triangle))
-            continue;
-        const Vector3* const corner[3] = {&triangle.vertex0, &triangle.vertex1, &triangle.vertex2};
-        const std::uint32_t* const position = &cornerPositions[3 * t];
-        for (int side = 0; side < 3; ++side)
-        {
-            const int from = side;
-            const int to = (side + 1) % 3;
-            // Edges appended for earlier sides of this same triangle take part too.
-            const int found = findEdge(index, position[from], position[to]);
-            if (found < 0)
-            {
-                index.add(position[from], position[to], static_cast<int>(result.size()));
-                result.push_back(
-                    {*corner[from], *corner[to], triangle.normal, Vector3(), UNMATCHED_DEGREES});
-                continue;
-            }
-            // A later face along the same edge, the other way again, overwrites the match.
+    result.reserve(3 * triangleCount);
+    pairEdges(
+        source, positionOfVertex, positionCount,
+        [&](const unsigned int* corners, const Vector3& normal, int from, int to) {
+            result.push_back({vertexPosition(source.vertices, corners[from]),
+                              vertexPosition(source.vertices, corners[to]), normal, Vector3(),
+                              UNMATCHED_DEGREES});
+            return static_cast<int>(result.size() - 1);
+        },
+        [&](int found, const Vector3& normal) {
             Edge& edge = result[static_cast<std::size_t>(found)];
-            edge.normal2 = triangle.normal;
-            float cosine = edge.normal1.dot(edge.normal2);
-            // Two unit normals can give 1.0000001, and acos of that is NaN. NaN stays NaN.
-            if (cosine < -1.0f)
-                cosine = -1.0f;
-            else if (cosine > 1.0f)
-                cosine = 1.0f;
-            edge.angle = std::acos(cosine) * EDGE_RAD_TO_DEG;
-        }
-    }
+            edge.normal2 = normal;
+            edge.angle = edgeAngle(edge.normal1, edge.normal2);
+        });
     writeCount(out, "Edge Count: ", result.size());
+}
+
+EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out)
+{
+    EdgeCounts counts;
+    counts.triangles = countTriangles(source);
+    writeCount(out, "triangles: ", counts.triangles);
+    std::size_t positionCount = 0;
+    const std::vector<std::uint32_t> positionOfVertex =
+        numberVertexPositions(source.vertices, &positionCount);
+    // Of each edge only what its angle needs: the face that created it (its normal is
+    // computed again from its corners, exactly as it was) and the angle so far.
+    struct CountedEdge
+    {
+        std::uint32_t creator;  // its first corner in the model's indices
+        float angle;
+    };
+    const unsigned int* const indices = source.indices.data();
+    std::vector<CountedEdge> found;
+    pairEdges(
+        source, positionOfVertex, positionCount,
+        [&](const unsigned int* corners, const Vector3&, int, int) {
+            found.push_back({static_cast<std::uint32_t>(corners - indices), UNMATCHED_DEGREES});
+            return static_cast<int>(found.size() - 1);
+        },
+        [&](int edge, const Vector3& normal) {
+            CountedEdge& counted = found[static_cast<std::size_t>(edge)];
+            counted.angle =
+                edgeAngle(cornerNormal(source.vertices, indices + counted.creator), normal);
+        });
+    counts.edges = found.size();
+    writeCount(out, "Edge Count: ", counts.edges);
+    const float limit = thresholdDegrees - HARD_EDGE_TOLERANCE_DEGREES;
+    for (const CountedEdge& edge : found)
+        counts.hardEdges += edge.angle >= limit ? 1 : 0;
+    writeCount(out, "Hard Edges Count: ", counts.hardEdges);
+    return counts;
 }
 
 void selectHardEdges(const std::vector<Edge>& all, std::vector<Edge>& result,

@@ -11,6 +11,7 @@
 #include "math/Vector3.h"
 
 #include <cmath>
+#include <cstddef>
 #include <iosfwd>
 #include <vector>
 
@@ -54,3 +55,16 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
 // order (a NaN angle never does); writes "Hard Edges Count: ".
 void selectHardEdges(const std::vector<Edge>& all, std::vector<Edge>& result,
                      float thresholdDegrees, std::ostream& out);
+
+// The sizes of the three lists buildTriangles, buildEdges and selectHardEdges would make.
+struct EdgeCounts
+{
+    std::size_t triangles = 0;
+    std::size_t edges = 0;
+    std::size_t hardEdges = 0;
+};
+
+// The three counts, with the three lines those functions write, at a fraction of their
+// memory: no list of triangles or edges is made (8 bytes per edge instead of 52, and the
+// index of edges by their end points).
+EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out);

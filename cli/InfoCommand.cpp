@@ -22,13 +22,6 @@ struct InfoOptions
     bool json = false;
 };
 
-struct EdgeCounts
-{
-    std::size_t triangles = 0;
-    std::size_t edges = 0;
-    std::size_t hardEdges = 0;
-};
-
 void writeMaterial(JsonWriter& json, const ObjMaterial& material)
 {
     json.beginObject();
@@ -113,24 +106,16 @@ int runInfo(const InfoOptions& options)
     if (!readModelReporting(options.path, model, warning))
         return EXIT_FILE_FAILED;
 
-    std::vector<Edge> edges;
-    std::vector<Edge> hardEdges;
     if (!options.json)
     {
         // Exactly the viewer's console output for this file.
         model.printSummary(std::cout);
-        buildEdges(model, edges, std::cout);
-        selectHardEdges(edges, hardEdges, options.hardEdgeDegrees, std::cout);
+        countEdges(model, options.hardEdgeDegrees, std::cout);
         return finishOutput();
     }
 
     std::ostream discard(nullptr);  // the analysis's console lines, not wanted here
-    EdgeCounts counts;
-    counts.triangles = buildTriangles(model, discard).size();
-    buildEdges(model, edges, discard);
-    selectHardEdges(edges, hardEdges, options.hardEdgeDegrees, discard);
-    counts.edges = edges.size();
-    counts.hardEdges = hardEdges.size();
+    const EdgeCounts counts = countEdges(model, options.hardEdgeDegrees, discard);
     writeJson(std::cout, model, options, counts, warning);
     return finishOutput();
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -55,6 +56,18 @@ struct Analysis
     std::string console;
 };
 
+// countEdges gives the sizes of the lists and the lines they write, without the lists.
+void expectCountsAgree(const ObjModel& source, const Analysis& lists, float thresholdDegrees)
+{
+    std::ostringstream console;
+    const EdgeCounts counts = countEdges(source, thresholdDegrees, console);
+    EXPECT_EQ(counts.edges, lists.edges.size());
+    EXPECT_EQ(counts.hardEdges, lists.hardEdges.size());
+    std::ostringstream triangles;
+    EXPECT_EQ(counts.triangles, buildTriangles(source, triangles).size());
+    EXPECT_EQ(console.str(), lists.console);
+}
+
 Analysis analyse(const Mesh& mesh, float thresholdDegrees = 70)
 {
     ObjModel source;
@@ -64,6 +77,7 @@ Analysis analyse(const Mesh& mesh, float thresholdDegrees = 70)
     buildEdges(source, result.edges, console);
     selectHardEdges(result.edges, result.hardEdges, thresholdDegrees, console);
     result.console = console.str();
+    expectCountsAgree(source, result, thresholdDegrees);
     return result;
 }
 
@@ -83,6 +97,15 @@ void expectSameAsScan(const Mesh& mesh)
     std::vector<Edge> indexed;
     buildEdges(source, indexed, ignored);
     expectSameEdges(indexed, scanEdges(buildTriangles(source, ignored)));
+    for (float thresholdDegrees : {0.0f, 30.0f, 70.0f, 180.0f})
+    {
+        Analysis lists;
+        std::ostringstream console;
+        buildEdges(source, lists.edges, console);
+        selectHardEdges(lists.edges, lists.hardEdges, thresholdDegrees, console);
+        lists.console = console.str();
+        expectCountsAgree(source, lists, thresholdDegrees);
+    }
 }
 
 // A unit cube, twelve triangles wound counter-clockwise from outside.
@@ -381,6 +404,9 @@ TEST(EdgeAnalysis, SkipsTrianglesAModelCannotHold)
     std::vector<Edge> result;
     buildEdges(broken, result, console);
     EXPECT_EQ(console.str(), "triangles: 1\nEdge Count: 3\n");
+    std::ostringstream counted;
+    EXPECT_EQ(countEdges(broken, 70, counted).edges, 3u);
+    EXPECT_EQ(counted.str(), "triangles: 1\nEdge Count: 3\nHard Edges Count: 3\n");
 }
 }  // namespace
 
@@ -420,5 +446,33 @@ TEST(EdgeAnalysis, AgreesWithTheScanAroundBusyPositions)
     const std::vector<unsigned int> again(messy.corners.begin(), messy.corners.begin() + 150);
     messy.corners.insert(messy.corners.end(), again.begin(), again.end());
     expectSameAsScan(messy);
+}
+}  // namespace
+
+namespace
+{
+// The counts without the lists agree with the lists on every model the tests read: the
+// fixtures, the hostile files and the samples.
+TEST(EdgeAnalysis, CountsAgreeWithTheListsOnEveryFixture)
+{
+    int models = 0;
+    for (const std::string& folder : {std::string(TESTS_DIR) + "/fixtures",
+                                     std::string(TESTS_DIR) + "/hostile", std::string(SAMPLE_DIR)})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        {
+            if (entry.path().extension() != ".obj")
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ObjModel source;
+            source.read(entry.path().c_str());
+            Analysis lists;
+            std::ostringstream console;
+            buildEdges(source, lists.edges, console);
+            selectHardEdges(lists.edges, lists.hardEdges, 70, console);
+            lists.console = console.str();
+            expectCountsAgree(source, lists, 70);
+            ++models;
+        }
+    EXPECT_GT(models, 10);
 }
 }  // namespace
