@@ -3,7 +3,8 @@
 // through a hash map, and edges are found by their pair of numbers in an index, which keeps
 // the scan's results: the same edges in the same order with the same angles. Corners and
 // normals are taken from the model as the pairing goes, so that counting the edges
-// (countEdges) needs no list of triangles or edges, only each edge's creator and angle.
+// (countEdges) needs no list of triangles or edges, only each edge's creator and whether it
+// is hard.
 #include "app/Edges.h"
 
 #include "model/ObjModel.h"
@@ -361,31 +362,32 @@ EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostre
     std::size_t positionCount = 0;
     const std::vector<std::uint32_t> positionOfVertex =
         numberVertexPositions(source.vertices, &positionCount);
-    // Of each edge only what its angle needs: the face that created it (its normal is
-    // computed again from its corners, exactly as it was) and the angle so far.
-    struct CountedEdge
-    {
-        std::uint32_t creator;  // its first corner in the model's indices
-        float angle;
-    };
+    // Of each edge only what its hardness needs: the face that created it (its normal is
+    // computed again from its corners, exactly as it was) and whether its angle so far
+    // reaches the limit (an edge of one face keeps 180 degrees).
+    const float limit = thresholdDegrees - HARD_EDGE_TOLERANCE_DEGREES;
+    const bool unmatchedIsHard = UNMATCHED_DEGREES >= limit;
     const unsigned int* const indices = source.indices.data();
-    std::vector<CountedEdge> found;
+    std::vector<std::uint32_t> creators;  // the creator's first corner in the model's indices
+    std::vector<bool> hard;
+    // Room for the most there can be, so that neither moves while it grows.
+    creators.reserve(3 * counts.triangles);
+    hard.reserve(3 * counts.triangles);
     pairEdges(
         source, positionOfVertex, positionCount,
         [&](const unsigned int* corners, const Vector3&, int, int) {
-            found.push_back({static_cast<std::uint32_t>(corners - indices), UNMATCHED_DEGREES});
-            return static_cast<int>(found.size() - 1);
+            creators.push_back(static_cast<std::uint32_t>(corners - indices));
+            hard.push_back(unmatchedIsHard);
+            return static_cast<int>(creators.size() - 1);
         },
         [&](int edge, const Vector3& normal) {
-            CountedEdge& counted = found[static_cast<std::size_t>(edge)];
-            counted.angle =
-                edgeAngle(cornerNormal(source.vertices, indices + counted.creator), normal);
+            const std::size_t k = static_cast<std::size_t>(edge);
+            hard[k] = edgeAngle(cornerNormal(source.vertices, indices + creators[k]), normal) >=
+                      limit;
         });
-    counts.edges = found.size();
+    counts.edges = creators.size();
     writeCount(out, "Edge Count: ", counts.edges);
-    const float limit = thresholdDegrees - HARD_EDGE_TOLERANCE_DEGREES;
-    for (const CountedEdge& edge : found)
-        counts.hardEdges += edge.angle >= limit ? 1 : 0;
+    counts.hardEdges = static_cast<std::size_t>(std::count(hard.begin(), hard.end(), true));
     writeCount(out, "Hard Edges Count: ", counts.hardEdges);
     return counts;
 }

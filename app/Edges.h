@@ -65,6 +65,6 @@ struct EdgeCounts
 };
 
 // The three counts, with the three lines those functions write, at a fraction of their
-// memory: no list of triangles or edges is made (8 bytes per edge instead of 52, and the
-// index of edges by their end points).
+// memory: no list of triangles or edges is made (4 bytes and a bit per edge instead of 52,
+// and the index of edges by their end points).
 EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out);
