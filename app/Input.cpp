@@ -1,10 +1,12 @@
 // The pointer and key callbacks, and the OpenGL state of the d key's drawing modes. The
 // crosshair switches the depth test back on and the hard edges set fill again in every frame,
 // so drawModel applies the mode again each frame: it lasts on the model until the next press.
+// Every callback that changes what a frame shows ends by asking for one.
 #include "app/Input.h"
 
 #include "app/AppState.h"
 #include "app/Camera.h"
+#include "app/Window.h"
 
 #include <GL/gl.h>
 
@@ -34,6 +36,7 @@ void onPassiveMotion(int x, int y)
     mouseX = static_cast<float>(x);
     mouseY = static_cast<float>(y);
     updateCameraMatrices();
+    requestRedraw();
 }
 
 void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
@@ -87,8 +90,9 @@ void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
         updateCameraMatrices();
         break;
     default:
-        break;
+        return;  // nothing changed, so no frame
     }
+    requestRedraw();
 }
 
 void onSpecialKey(int key, int /*x*/, int /*y*/)
@@ -100,6 +104,7 @@ void onSpecialKey(int key, int /*x*/, int /*y*/)
     else
         shiftCamera(0, 0);
     updateCameraMatrices();
+    requestRedraw();
 }
 
 void applyDrawMode(int mode)

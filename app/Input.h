@@ -1,5 +1,6 @@
 // The GLUT input callbacks and the d key's OpenGL state. The callbacks change the camera
-// state through the camera rules (Camera.h) and rebuild its matrices; the 33 ms timer redraws.
+// state through the camera rules (Camera.h), rebuild its matrices and ask for a frame
+// (requestRedraw, Window.h); keys that change nothing ask for none.
 #pragma once
 
 // Pointer: yaw and pitch are absolute, 0.1 degree per pixel from the window centre.

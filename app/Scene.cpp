@@ -73,6 +73,12 @@ ClipPlanes insetPlanes()
 
 void onDisplay()
 {
+    // As every frame leaves them (the hard edges end with fill and the depth test on), also
+    // after a d press, which switched both for the model: frames come on demand, so the
+    // first frame after a press is the one that stays on screen.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_DEPTH_TEST);
+
     // Full window, through the steered camera.
     glViewport(0, 0, windowWidth, windowHeight);
     glScissor(0, 0, windowWidth, windowHeight);

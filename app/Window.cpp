@@ -1,5 +1,5 @@
-// The window and its callbacks' registration, the OpenGL state and light 0, and the
-// reshape and timer callbacks.
+// The window and its callbacks' registration, the OpenGL state and light 0, the reshape
+// callback and the requests for a frame.
 #include "app/Window.h"
 
 #include "app/AppState.h"
@@ -12,7 +12,9 @@ namespace
 {
 constexpr int WINDOW_X = 100;
 constexpr int WINDOW_Y = 100;
-constexpr int FRAME_MILLISECONDS = 33;
+
+// glutPostRedisplay needs a current window: without one freeglut ends the process.
+bool windowCreated = false;
 }  // namespace
 
 void initGlut(int argc, char** argv)
@@ -22,9 +24,9 @@ void initGlut(int argc, char** argv)
     glutInitWindowSize(windowWidth, windowHeight);
     glutInitWindowPosition(WINDOW_X, WINDOW_Y);
     glutCreateWindow(argv[0]);
+    windowCreated = true;
 
     glutDisplayFunc(onDisplay);
-    glutTimerFunc(FRAME_MILLISECONDS, onTimer, FRAME_MILLISECONDS);
     glutReshapeFunc(onReshape);
     glutKeyboardFunc(onKeyboard);
     glutPassiveMotionFunc(onPassiveMotion);
@@ -84,10 +86,11 @@ void onReshape(int width, int height)
     // Stored as it comes, 0 included: fullWindowAspect keeps the projection finite.
     windowWidth = width;
     windowHeight = height;
+    requestRedraw();
 }
 
-void onTimer(int value)
+void requestRedraw()
 {
-    glutTimerFunc(static_cast<unsigned int>(value), onTimer, value);
-    glutPostRedisplay();
+    if (windowCreated)
+        glutPostRedisplay();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The viewer started on every hostile file as camera.obj: whatever the file holds, the
 window opens and shows the rest of the scene (the inset's grey, the crosshair), the process
-is still alive after a second of frames, and Esc ends it with status 0.
+is still alive after a second of frames drawn for pointer moves, and Esc ends it with
+status 0.
 
 Usage: hostile_viewer_test.py VIEWER HOSTILE_FOLDER
 """
@@ -20,6 +21,7 @@ from xvfb import VirtualDisplay  # noqa: E402
 
 HOSTILE = None
 ALIVE_WAIT = 1.0  # seconds of frames the viewer must survive
+POINTER_MOVES = 10  # frames are drawn on demand: each move asks for one
 
 
 def generated_models():
@@ -61,7 +63,9 @@ class HostileModels(unittest.TestCase):
             prepare_folder(folder, model_bytes)
             viewer = e2e.Viewer(folder)
             try:
-                time.sleep(ALIVE_WAIT)
+                for move in range(POINTER_MOVES):
+                    viewer.point(500 + 20 * move, 300)
+                    time.sleep(ALIVE_WAIT / POINTER_MOVES)
                 self.assertIsNone(viewer.process.poll(), "the viewer ended: " + viewer.stderr())
                 shot = viewer.screenshot()
                 self.assertGreater(e2e.fraction(shot.inset(), e2e.is_inset_grey), 0.3,

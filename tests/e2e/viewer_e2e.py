@@ -29,7 +29,7 @@ INSET_X, INSET_Y, INSET_WIDTH, INSET_HEIGHT = 13, 13, 400, 250
 INSET_GREY = 26  # 0.1 of 255, rounded
 # The overlay's text block: nine lines of 13 pixels from the top, 8 pixels per character.
 OVERLAY = (0, 0, 8 * 40, 13 * 9 + 4)
-FRAME_WAIT = 0.4  # seconds: several 33 ms frames of the software renderer
+FRAME_WAIT = 0.4  # seconds: a frame of the software renderer on a busy machine
 PATIENCE = 15  # seconds to wait for a picture to change on a busy machine
 MODE_LASTS = 1.2  # seconds over which a drawing mode must keep showing
 
@@ -71,16 +71,19 @@ def is_inset_grey(pixel):
 class Viewer:
     """One run of the viewer in a working folder, with its console captured to files."""
 
-    def __init__(self, folder, arguments=(), ready=None):
-        """ready: whether a screenshot shows the first frames; by default, the inset's grey."""
+    def __init__(self, folder, arguments=(), ready=None, environment=None):
+        """ready: whether a screenshot shows the first frames; by default, the inset's grey.
+        environment: variables to add to the display's."""
         self.folder = folder
         self.log = tempfile.TemporaryDirectory(prefix="viewer-e2e-")
         self.out_path = os.path.join(self.log.name, "stdout")
         self.err_path = os.path.join(self.log.name, "stderr")
         # The pointer waits outside the window so the viewer sees no motion before we move it.
         xdotool("mousemove", 1590, 990)
+        env = DISPLAY.environment()
+        env.update(environment or {})
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.process = subprocess.Popen([VIEWER] + list(arguments), cwd=folder, env=DISPLAY.environment(),
+            self.process = subprocess.Popen([VIEWER] + list(arguments), cwd=folder, env=env,
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         self.window = self._find_window()
         # The first frames have been drawn once the inset's grey is there.
@@ -140,8 +143,8 @@ class Viewer:
         return crop
 
     def crop_after(self, region, previous=None, expected=None):
-        """A crop of the window once it differs from previous or equals expected: the
-        timer redraws every 33 ms, but a loaded machine may take longer to get there."""
+        """A crop of the window once it differs from previous or equals expected: a frame
+        follows each input at once, but a loaded machine may take a while to draw it."""
         if expected is not None:
             return self.wait_for(lambda shot: shot.crop(*region) == expected).crop(*region)
         return self.wait_for(lambda shot: shot.crop(*region) != previous).crop(*region)
