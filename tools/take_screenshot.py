@@ -11,11 +11,11 @@ Needs the Debian packages xvfb, xdotool and x11-apps (xwd).
 """
 
 import os
-import struct
 import subprocess
 import sys
 import time
-import zlib
+
+from png_writer import write_png
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
@@ -27,21 +27,6 @@ KEYS = [("plus", 25), ("Right", 8), ("Up", 3)]
 # In a scene the camera starts in front of it: a little turn and a few steps into it.
 SCENE_POINTER = (640, 380)
 SCENE_KEYS = [("plus", 20)]
-
-
-def write_png(path, width, height, rows):
-    """rows: one bytes object of width RGB triples per row, top to bottom."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    raw = b"".join(b"\x00" + row for row in rows)  # filter type 0 on every row
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
 
 
 def main():
