@@ -7,7 +7,6 @@
 #include "math/Matrix4.h"
 #include "model/ObjModel.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,45 +41,20 @@ struct NamedOptions
     CLI::Option* scale;
 };
 
-// The places a library named at path is read from while no file is there: the path itself
-// and, where it is a symbolic link, each link it leads through and the place it ends at,
-// where a file created later would be read through the links.
-std::vector<fs::path> placesRead(const std::string& path)
-{
-    std::vector<fs::path> places;
-    std::error_code error;
-    fs::path place = fs::absolute(path, error);
-    // As many links as the system itself follows before it gives up (ELOOP).
-    for (int hop = 0; hop < 40 && !error; ++hop)
-    {
-        places.push_back(fs::weakly_canonical(place, error));
-        std::error_code ignored;  // a missing file is reported as an error too
-        if (!fs::is_symlink(fs::symlink_status(place, ignored)))
-            break;
-        const fs::path target = fs::read_symlink(place, error);
-        place = target.is_absolute() ? target : place.parent_path() / target;
-    }
-    return places;
-}
-
-// Whether writing target would replace the file that source names, or create the file that
-// source would be read from: compared as files (device and inode, so that links and
+// Whether two paths name one file: compared as files (device and inode, so that links and
 // different spellings are seen through) where both exist, else by where they would be.
-bool wouldReplace(const std::string& target, const std::string& source)
+bool isSameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
-    const bool targetExists = fs::exists(target, error);
-    const bool sourceExists = fs::exists(source, error);
-    if (targetExists && sourceExists)
-        return fs::equivalent(target, source, error);
-    if (targetExists != sourceExists)
+    const bool aExists = fs::exists(a, error);
+    const bool bExists = fs::exists(b, error);
+    if (aExists && bExists)
+        return fs::equivalent(a, b, error);
+    if (aExists != bExists)
         return false;
-    // The writer creates the target at its path, replacing a link that leads nowhere.
-    const fs::path written = fs::weakly_canonical(fs::absolute(target, error), error);
-    if (error)
-        return false;
-    const std::vector<fs::path> places = placesRead(source);
-    return std::find(places.begin(), places.end(), written) != places.end();
+    const fs::path whereA = fs::weakly_canonical(fs::absolute(a, error), error);
+    const fs::path whereB = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !error && whereA == whereB;
 }
 
 // The reason to refuse writing OUT, or nothing: OUT or the library written beside it would
@@ -104,7 +78,7 @@ std::optional<std::string> refusal(const ObjModel& model, const std::string& inP
     {
         for (const Source& source : sources)
         {
-            if (wouldReplace(target.path, source.path))
+            if (isSameFile(target.path, source.path))
                 return std::string(target.what) + " " + target.path + " would replace " +
                        source.what + " " + source.path + "; nothing was written.";
         }

@@ -9,20 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
-
-std::string workDir;  // per process, with a trailing "/"
-
-void removeWorkDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(workDir, ignored);
-}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -69,26 +60,9 @@ void analyseEdges(ObjModel& model, std::ostream& discard)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // The inputs are read from memory; what the writer writes goes to /dev/shm, off the
-    // disk.
-    std::string base = "/dev/shm";
-    if (!std::filesystem::is_directory(base))
-        base = std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/objfuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        fail("cannot create the work folder");
-    workDir = pattern + "/";
-    std::filesystem::create_directory(workDir + "out");
-    std::atexit(removeWorkDir);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     const model_exercise::ExerciseHooks hooks{fail, analyseEdges};
-    model_exercise::replay(std::string_view(reinterpret_cast<const char*>(data), size), workDir,
-                           hooks);
+    model_exercise::replay(std::string_view(reinterpret_cast<const char*>(data), size), hooks);
     return 0;
 }

@@ -16,9 +16,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <iterator>
 #include <ostream>
 #include <streambuf>
@@ -44,12 +45,6 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // What a model must look like after every successful read and after every rebuild of its
 // vertices: the shapes the draw buffers, the writer and the edge analysis rely on.
 inline bool checkInvariants(const ObjModel& model, const ExerciseHooks& hooks)
@@ -64,6 +59,8 @@ inline bool checkInvariants(const ObjModel& model, const ExerciseHooks& hooks)
     ok &= check(model.normals.size() == model.vertices.size(), "not one normal per vertex");
     ok &= check(model.texCoords.empty() || model.texCoords.size() == 2 * vertexCount,
                 "texture coordinates neither absent nor one pair per vertex");
+    ok &= check(model.colors.empty() || model.colors.size() == 3 * vertexCount,
+                "colours neither absent nor one per vertex");
     ok &= check(model.indices.size() % 3 == 0, "indices are not whole triangles");
     ok &= check(model.faceNormals.size() == model.indices.size() / 3,
                 "not one face normal per triangle");
@@ -108,7 +105,7 @@ struct Snapshot
 {
     std::vector<ObjGroup> groups;
     std::vector<ObjMaterial> materials;
-    std::vector<float> vertices, normals, texCoords;
+    std::vector<float> vertices, normals, texCoords, colors;
     std::vector<std::uint32_t> indices;
     std::vector<Vector3> faceNormals;
     std::vector<float> interleavedVertices;  // the draw array the viewer may still hold
@@ -121,6 +118,7 @@ struct Snapshot
         , vertices(m.vertices)
         , normals(m.normals)
         , texCoords(m.texCoords)
+        , colors(m.colors)
         , indices(m.indices)
         , faceNormals(m.faceNormals)
         , interleavedVertices(m.interleavedVertices)
@@ -145,7 +143,8 @@ struct Snapshot
             if (!sameMaterial(materials[i], m.materials[i]))
                 return false;
         return sameBytes(vertices, m.vertices) && sameBytes(normals, m.normals) &&
-               sameBytes(texCoords, m.texCoords) && sameBytes(indices, m.indices) &&
+               sameBytes(texCoords, m.texCoords) && sameBytes(colors, m.colors) &&
+               sameBytes(indices, m.indices) &&
                sameBytes(faceNormals, m.faceNormals) &&
                sameBytes(interleavedVertices, m.interleavedVertices) &&
                interleavedStride == m.interleavedStride &&
@@ -183,12 +182,12 @@ inline void exercise(ObjModel& model, const ExerciseHooks& hooks)
 // Smoothing and welding keep the invariants and the number of indices; what the writer
 // writes reads back with the same triangles and groups.
 // What every corner (one position in indices) holds: smoothing rebuilds the vertices but
-// keeps each corner's position and texture coordinate (seams stay), welding merges only
-// corners that agree in everything. Values compare as floats compare (welding may merge -0
+// keeps each corner's position, texture coordinate and colour (seams stay), welding merges
+// only corners that agree in everything. Values compare as floats compare (welding may merge -0
 // with 0), a NaN matching a NaN.
 struct CornerValues
 {
-    std::vector<float> positions, normals, texCoords;
+    std::vector<float> positions, normals, texCoords, colors;
 
     explicit CornerValues(const ObjModel& model)
     {
@@ -200,6 +199,8 @@ struct CornerValues
             if (!model.texCoords.empty())
                 texCoords.insert(texCoords.end(), &model.texCoords[2 * v],
                                  &model.texCoords[2 * v + 2]);
+            if (!model.colors.empty())
+                colors.insert(colors.end(), &model.colors[3 * v], &model.colors[3 * v + 3]);
         }
     }
 
@@ -216,14 +217,37 @@ struct CornerValues
     bool sameValues(const CornerValues& b) const
     {
         return samePositions(b) && sameFloats(normals, b.normals) &&
-               sameFloats(texCoords, b.texCoords);
+               sameFloats(texCoords, b.texCoords) && sameFloats(colors, b.colors);
     }
 };
 
+// Whether every value (count floats) of from is, bit for bit, one of in's.
+inline bool containsEveryValue(const std::vector<float>& in, const std::vector<float>& from,
+                               int count)
+{
+    // A NaN reads back as a NaN of its sign, whatever its payload.
+    const auto valueAt = [count](const std::vector<float>& floats, std::size_t k) {
+        std::string bits;
+        for (int i = 0; i < count; ++i)
+        {
+            const float value =
+                std::isnan(floats[k + i]) ? std::copysign(NAN, floats[k + i]) : floats[k + i];
+            bits.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+        return bits;
+    };
+    std::set<std::string> values;
+    for (std::size_t k = 0; k + count <= in.size(); k += count)
+        values.insert(valueAt(in, k));
+    for (std::size_t k = 0; k + count <= from.size(); k += count)
+        if (values.count(valueAt(from, k)) == 0)
+            return false;
+    return true;
+}
+
 // The crease angle and the writer's options vary with the input (its size), so that the
 // edges of the angle's range and the transformed, texture-coordinate-less output are reached.
-inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std::size_t variant,
-                               const ExerciseHooks& hooks)
+inline void exerciseProcessing(ObjModel& model, std::size_t variant, const ExerciseHooks& hooks)
 {
     static const float ANGLES[] = {70.0f, 0.0f, 180.0f, -30.0f, 1e30f, NAN, 89.99f, 360.0f};
     // A model already reported broken is not walked corner by corner.
@@ -241,6 +265,8 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
         hooks.fail("smoothing moved a corner");
     else if (!CornerValues::sameFloats(CornerValues(model).texCoords, asRead.texCoords))
         hooks.fail("smoothing changed a corner's texture coordinate (a seam lost)");
+    else if (!CornerValues::sameFloats(CornerValues(model).colors, asRead.colors))
+        hooks.fail("smoothing changed a corner's colour");
     const CornerValues smoothed(model);
     model.weldVertices();
     if (checkInvariants(model, hooks))
@@ -248,33 +274,39 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
         if (model.indices.size() != indexCount)
             hooks.fail("welding changed the number of indices");
         else if (!CornerValues(model).sameValues(smoothed))
-            hooks.fail("welding changed a corner's position, normal or texture coordinate");
+            hooks.fail("welding changed a corner's position, normal, texture coordinate or colour");
     }
 
-    const std::string written = workDir + "out/w.obj";
     Matrix4 transform;
     transform.translate(1.0f, -2.0f, 0.5f);
     if (variant % 4 == 3)  // normals then go by the inverse transpose
         transform.scale(1.0f, 4.0f, 0.5f);
-    const bool withTexCoords = !model.texCoords.empty() && variant % 3 != 2;
-    const Matrix4* const writeTransform = variant % 2 == 1 ? &transform : nullptr;
-    if (!model.write(written.c_str(), withTexCoords, writeTransform))
+    ObjWriteOptions options;
+    options.texCoords = !model.texCoords.empty() && variant % 3 != 2;
+    options.transform = variant % 2 == 1 ? &transform : nullptr;
+    // Written to memory, as a file of that name would be written.
+    std::ostringstream objText, mtlText;
+    if (!model.write(objText, &mtlText, "w.mtl", options))
     {
-        hooks.fail("write into the work folder failed");
+        hooks.fail("write to memory failed");
         return;
     }
+    const std::string writtenObj = objText.str();
+    const std::string writtenMtl = mtlText.str();
     // Byte for byte the text of the plain stream writer, after the time-stamp lines.
     const reference_writer::Texts expected =
-        reference_writer::write(model, withTexCoords, writeTransform, "w.mtl");
+        reference_writer::write(model, options.texCoords, options.transform, "w.mtl");
     auto afterFirstLine = [](const std::string& text) {
         const std::size_t end = text.find('\n');
         return end == std::string::npos ? std::string() : text.substr(end + 1);
     };
-    if (afterFirstLine(readFile(written)) != expected.obj ||
-        afterFirstLine(readFile(workDir + "out/w.mtl")) != expected.mtl)
+    if (afterFirstLine(writtenObj) != expected.obj || afterFirstLine(writtenMtl) != expected.mtl)
         hooks.fail("the written bytes differ from the plain stream writer's");
     ObjModel reread;
-    if (!reread.read(written.c_str()))
+    const auto library = [&](const std::string& path) -> std::optional<std::string> {
+        return path == "w.mtl" ? std::optional<std::string>(writtenMtl) : std::nullopt;
+    };
+    if (!reread.readFromMemory(writtenObj, "w.obj", library))
     {
         hooks.fail("the writer's own output does not read back");
         return;
@@ -295,6 +327,22 @@ inline void exerciseProcessing(ObjModel& model, const std::string& workDir, std:
         if (reread.materials[k].name != model.materials[k].name ||
             reread.materials[k].textureName != model.materials[k].textureName)
             hooks.fail("a material's name or texture name did not read back");
+    if (reread.colors.size() != model.colors.size())
+        hooks.fail("the written file lost colours");
+
+    // Exact numbers read back as the same floats: every distinct position and colour.
+    if (options.transform == nullptr && !model.vertices.empty())
+    {
+        options.exactNumbers = true;
+        std::ostringstream exactText;
+        ObjModel exact;
+        if (!model.write(exactText, nullptr, "", options) ||
+            !exact.readFromMemory(exactText.str(), "exact.obj"))
+            hooks.fail("exact numbers do not read back");
+        else if (!containsEveryValue(exact.vertices, model.vertices, 3) ||
+                 !containsEveryValue(exact.colors, model.colors, 3))
+            hooks.fail("exact numbers read back as other floats");
+    }
 }
 
 // The files of one input, as a read from memory finds them: the OBJ text, and the
@@ -445,9 +493,8 @@ inline std::string withChunkPadding(std::string_view obj, std::size_t variant)
     return padded;
 }
 
-// Runs one input, its files read from memory; workDir (with a trailing "/", holding an
-// "out" folder) receives what the writer writes.
-inline void replay(std::string_view input, const std::string& workDir, const ExerciseHooks& hooks)
+// Runs one input, in memory: no file is read or written.
+inline void replay(std::string_view input, const ExerciseHooks& hooks)
 {
     const Parts parts = splitInput(input);
     Files files;
@@ -466,7 +513,7 @@ inline void replay(std::string_view input, const std::string& workDir, const Exe
         readAndCheck(model, parts.secondObj, "in2.obj", files, hooks);
         exercise(model, hooks);
     }
-    exerciseProcessing(model, workDir, input.size(), hooks);
+    exerciseProcessing(model, input.size(), hooks);
 }
 
 }  // namespace model_exercise

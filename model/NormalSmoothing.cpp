@@ -206,6 +206,26 @@ private:
     void groupCornersByPosition();
     void shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal);
     bool hasTexCoords() const { return cornerTexCoords.size() == cornerVertices.size(); }
+    bool hasColors() const { return cornerColors.size() == cornerVertices.size(); }
+    // What a vertex carries beside its position and normal, its texture coordinate and its
+    // colour: corners that differ in it keep vertices of their own. A NaN in it equals
+    // nothing; less is not for NaN (-0 and 0 compare equal).
+    bool attributesHaveNaN(unsigned int corner) const
+    {
+        return (hasTexCoords() && hasNaN(cornerTexCoords[corner])) ||
+               (hasColors() && hasNaN(cornerColors[corner]));
+    }
+    bool sameAttributes(unsigned int a, unsigned int b) const
+    {
+        return (!hasTexCoords() || cornerTexCoords[a] == cornerTexCoords[b]) &&
+               (!hasColors() || cornerColors[a] == cornerColors[b]);
+    }
+    bool attributesLess(unsigned int a, unsigned int b) const
+    {
+        if (hasTexCoords() && !(cornerTexCoords[a] == cornerTexCoords[b]))
+            return texCoordLess(cornerTexCoords[a], cornerTexCoords[b]);
+        return hasColors() && cornerColors[a] < cornerColors[b];
+    }
 
     // Counts this set among the live ones for as long as any of its arrays may exist; as the
     // first member it is also undone when the constructor throws.
@@ -220,6 +240,7 @@ private:
     std::vector<Vector3> cornerVertices;  // position of corner k at index k
     std::vector<Vector3> cornerNormals;
     std::vector<Vector2> cornerTexCoords;  // one per corner, or none
+    std::vector<Vector3> cornerColors;     // one per corner, or none
     // Every corner number, grouped by position so that the corners of one position form
     // one run, in increasing corner number. Positions compare exactly (-0 equals 0); a corner
     // whose position holds a NaN equals no other and runs alone.
@@ -233,17 +254,21 @@ CornerSet::CornerSet(const ObjModel& model)
     const std::vector<float>& vertices = model.vertices;
     const std::vector<float>& normals = model.normals;
     const std::vector<float>& texCoords = model.texCoords;
+    const std::vector<float>& colors = model.colors;
     const std::size_t cornerCount = indices.size();
     // Texture coordinates that cannot serve every corner are treated as absent: the rebuilt
     // model then has none, rather than pairs borrowed from the wrong vertices.
     const bool texCoordsServeAll =
         !texCoords.empty() && usedVertexCount(indices) <= texCoords.size() / 2;
+    const bool colorsServeAll = !colors.empty() && usedVertexCount(indices) <= colors.size() / 3;
     const std::size_t normalCount = normals.size() / 3;
 
     cornerVertices.reserve(cornerCount);
     cornerNormals.reserve(cornerCount);
     if (texCoordsServeAll)
         cornerTexCoords.reserve(cornerCount);
+    if (colorsServeAll)
+        cornerColors.reserve(cornerCount);
 
     for (std::size_t corner = 0; corner < cornerCount; ++corner)
     {
@@ -256,6 +281,8 @@ CornerSet::CornerSet(const ObjModel& model)
             cornerNormals.emplace_back();
         if (texCoordsServeAll)
             cornerTexCoords.emplace_back(texCoords[2 * v], texCoords[2 * v + 1]);
+        if (colorsServeAll)
+            cornerColors.emplace_back(colors[3 * v], colors[3 * v + 1], colors[3 * v + 2]);
     }
 
     groupCornersByPosition();
@@ -313,7 +340,6 @@ void CornerSet::shareByAngle(float angleDegrees, const std::vector<Vector3>& fac
     // The product is rounded to float before the cosine, and the cosine to float after it.
     const float angleRadians = angleDegrees * SMOOTHING_DEG_TO_RAD;
     const float threshold = static_cast<float>(std::cos(static_cast<double>(angleRadians)));
-    const bool textured = hasTexCoords();
 
     cornerShareMap.resize(cornerVertices.size());
     std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
@@ -334,7 +360,7 @@ void CornerSet::shareByAngle(float angleDegrees, const std::vector<Vector3>& fac
             if (referenceNormal.dot(normal) > threshold)
             {
                 sum += normal;
-                if (!textured || cornerTexCoords[corner] == cornerTexCoords[reference])
+                if (sameAttributes(corner, reference))
                     cornerShareMap[corner] = reference;
                 else
                     seamCorners.push_back(corner);
@@ -355,31 +381,30 @@ void CornerSet::shareByAngle(float angleDegrees, const std::vector<Vector3>& fac
 
 void CornerSet::shareSeamCorners(std::vector<unsigned int>& seamCorners, const Vector3& normal)
 {
-    // The smoothed normal crosses the seam, the texture coordinates do not: each distinct
-    // coordinate keeps one vertex, that of its lowest corner, with the same normal. A NaN
-    // coordinate equals nothing (and would break the sort), so its corner stays alone.
+    // The smoothed normal crosses the seam, the texture coordinates (and colours) do not:
+    // each distinct pair keeps one vertex, that of its lowest corner, with the same normal.
+    // A NaN equals nothing (and would break the sort), so its corner stays alone.
     for (unsigned int corner : seamCorners)
         cornerNormals[corner] = normal;
     seamCorners.erase(
         std::remove_if(seamCorners.begin(), seamCorners.end(),
-                       [&](unsigned int corner) { return hasNaN(cornerTexCoords[corner]); }),
+                       [&](unsigned int corner) { return attributesHaveNaN(corner); }),
         seamCorners.end());
     std::stable_sort(seamCorners.begin(), seamCorners.end(), [&](unsigned int a, unsigned int b) {
-        return texCoordLess(cornerTexCoords[a], cornerTexCoords[b]);
+        return attributesLess(a, b);
     });
     shareWithFirstOfEquals(seamCorners, cornerShareMap, [&](unsigned int a, unsigned int b) {
-        return cornerTexCoords[a] == cornerTexCoords[b];
+        return sameAttributes(a, b);
     });
 }
 
 void CornerSet::shareIdentical()
 {
-    const bool textured = hasTexCoords();
     cornerShareMap.resize(cornerVertices.size());
     std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
 
     // Each corner shares the vertex of the lowest-numbered corner at its position with the
-    // same normal (and texture coordinate). Sorting a position's corners by those values,
+    // same normal (and texture coordinate and colour). Sorting a position's corners by those values,
     // stably, puts that corner first in every group of equals, so a position shared by many
     // corners costs n log n rather than a comparison of every pair.
     auto less = [&](unsigned int a, unsigned int b) {
@@ -387,13 +412,12 @@ void CornerSet::shareIdentical()
         const Vector3& nb = cornerNormals[b];
         if (na < nb)
             return true;
-        if (nb < na || !textured)
+        if (nb < na)
             return false;
-        return texCoordLess(cornerTexCoords[a], cornerTexCoords[b]);
+        return attributesLess(a, b);
     };
     auto same = [&](unsigned int a, unsigned int b) {
-        return cornerNormals[a] == cornerNormals[b] &&
-               (!textured || cornerTexCoords[a] == cornerTexCoords[b]);
+        return cornerNormals[a] == cornerNormals[b] && sameAttributes(a, b);
     };
 
     std::vector<unsigned int> run;
@@ -406,7 +430,7 @@ void CornerSet::shareIdentical()
         for (std::size_t i = first; i < last; ++i)
         {
             const unsigned int corner = cornersByPosition[i];
-            if (!hasNaN(cornerNormals[corner]) && !(textured && hasNaN(cornerTexCoords[corner])))
+            if (!hasNaN(cornerNormals[corner]) && !attributesHaveNaN(corner))
                 run.push_back(corner);
         }
         std::stable_sort(run.begin(), run.end(), less);
@@ -418,18 +442,21 @@ void CornerSet::rebuild(ObjModel& model) const
 {
     const std::size_t cornerCount = cornerVertices.size();
     const bool textured = hasTexCoords();
+    const bool colored = hasColors();
     std::size_t keptCount = 0;
     for (std::size_t corner = 0; corner < cornerCount; ++corner)
         keptCount += cornerShareMap[corner] == corner;
 
     // Built beside the model's arrays and swapped in at the end, so that a failed allocation
     // changes nothing.
-    std::vector<float> vertices, normals, texCoords;
+    std::vector<float> vertices, normals, texCoords, colors;
     std::vector<std::uint32_t> indices;
     vertices.reserve(3 * keptCount);
     normals.reserve(3 * keptCount);
     if (textured)
         texCoords.reserve(2 * keptCount);
+    if (colored)
+        colors.reserve(3 * keptCount);
     indices.reserve(cornerCount);
     std::vector<std::uint32_t> newNumber(cornerCount);
 
@@ -448,6 +475,9 @@ void CornerSet::rebuild(ObjModel& model) const
             if (textured)
                 texCoords.insert(texCoords.end(),
                                  {cornerTexCoords[corner].x, cornerTexCoords[corner].y});
+            if (colored)
+                colors.insert(colors.end(), {cornerColors[corner].x, cornerColors[corner].y,
+                                             cornerColors[corner].z});
         }
         else
         {
@@ -460,6 +490,7 @@ void CornerSet::rebuild(ObjModel& model) const
     model.vertices.swap(vertices);
     model.normals.swap(normals);
     model.texCoords.swap(texCoords);
+    model.colors.swap(colors);
     model.indices.swap(indices);
     // The draw array still holds the old numbering; drawing the new indices from it would
     // address the wrong vertices, or none. Emptied, it is rebuilt on the next request.

@@ -152,6 +152,7 @@ void ChunkReferenceNumbers::clear()
 void ParsedChunk::clear()
 {
     positions.clear();
+    colors.clear();
     normals.clear();
     texCoords.clear();
     corners.clear();
@@ -171,8 +172,8 @@ namespace
 
 // The first count fields after the keyword, as a space-delimited tokenizer hands them out
 // and parseReal converts them; a missing field is 0, further fields are ignored. Appended
-// to values.
-void readRealFields(std::string_view line, PageArray<float>& values, int count)
+// to values. Returns where it stopped reading.
+const char* readRealFields(std::string_view line, PageArray<float>& values, int count)
 {
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -190,6 +191,36 @@ void readRealFields(std::string_view line, PageArray<float>& values, int count)
         else
             p = parseRealToken(p, end, out[i]);
     }
+    return p;
+}
+
+// A "v" line: x, y, z as readRealFields reads them, then a colour when three more fields
+// follow; a fourth alone (or a fifth) is a weight, ignored.
+void readPositionLine(std::string_view line, ParsedChunk& chunk)
+{
+    const char* p = readRealFields(line, chunk.positions, 3);
+    const char* const end = line.data() + line.size();
+    while (p != end && *p == ' ')
+        ++p;
+    float rgb[3] = {1.0f, 1.0f, 1.0f};
+    bool hasColor = p != end;
+    for (int i = 0; hasColor && i < 3; ++i)
+    {
+        while (p != end && *p == ' ')
+            ++p;
+        hasColor = p != end;
+        if (hasColor)
+            p = parseRealToken(p, end, rgb[i]);
+    }
+    if (!hasColor)
+    {
+        if (!chunk.colors.empty())
+            chunk.colors.insert(chunk.colors.end(), {1.0f, 1.0f, 1.0f});
+        return;
+    }
+    if (chunk.colors.empty())
+        chunk.colors.assign(chunk.positions.size() - 3, 1.0f);
+    chunk.colors.insert(chunk.colors.end(), rgb, rgb + 3);
 }
 
 // The element line's keyword and what follows it, as a space-delimited tokenizer reads
@@ -276,7 +307,7 @@ void parseChunk(std::string_view text, ParsedChunk& chunk)
         switch (classifyLine(line))
         {
         case LineKind::Position:
-            readRealFields(line, chunk.positions, 3);
+            readPositionLine(line, chunk);
             break;
         case LineKind::Normal:
             readRealFields(line, chunk.normals, 3);

@@ -77,6 +77,9 @@ private:
 struct ParsedChunk
 {
     PageArray<float> positions;  // x, y, z per "v" line
+    // r, g, b per "v" line once one of the chunk's "v" lines has a colour ("v x y z r g b"),
+    // (1, 1, 1) for those without; empty while none has.
+    PageArray<float> colors;
     PageArray<float> normals;    // x, y, z per "vn" line, normalised
     PageArray<float> texCoords;  // u, 1 - v per "vt" line
     // The face lines' references in order, as the chunk numbers them: the k-th is

@@ -337,6 +337,15 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
         reserveForTheRest(list, more.size(), chunksLeft);
         list.insert(list.end(), more.begin(), more.end());
     };
+    if (!chunk.colors.empty() || !fileColors.empty())
+    {
+        // Colours begin with the first "v" line that has one: the lines before it are white.
+        fileColors.resize(fileVertices.size(), 1.0f);
+        if (chunk.colors.empty())
+            fileColors.resize(fileVertices.size() + chunk.positions.size(), 1.0f);
+        else
+            append(fileColors, chunk.colors);
+    }
     append(fileVertices, chunk.positions);
     append(fileNormals, chunk.normals);
     append(fileTexCoords, chunk.texCoords);
@@ -347,7 +356,9 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
     const std::size_t texCoordFloats = model.texCoords.size();
     // The chunk's triangles are counted: their room is made once, before they are written.
     reserveForTheRest(model.indices, chunk.indexCount, chunksLeft);
+    const std::size_t colorFloats = model.colors.size();
     mergeElements(chunk, lineBase);
+    reserveForTheRest(model.colors, model.colors.size() - colorFloats, chunksLeft);
     reserveForTheRest(model.vertices, model.vertices.size() - vertexFloats, chunksLeft);
     reserveForTheRest(model.normals, model.vertices.size() - vertexFloats, chunksLeft);
     reserveForTheRest(model.texCoords, model.texCoords.size() - texCoordFloats, chunksLeft);
@@ -501,6 +512,7 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
         const std::uint64_t line64 = line;
         std::memcpy(&normals[3 * std::size_t(vertex)], &line64, sizeof line64);
         appendTexCoord(written, nullptr);
+        appendColor(vertex, nullptr);
         return vertex;
     }
     const float* position = &fileVertices[3 * std::size_t(resolved.position)];
@@ -526,7 +538,22 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
     appendTexCoord(written, written.texCoord != 0
                                 ? &fileTexCoords[2 * std::size_t(resolved.texCoord)]
                                 : nullptr);
+    appendColor(vertex, fileColors.empty() ? nullptr
+                                           : &fileColors[3 * std::size_t(resolved.position)]);
     return vertex;
+}
+
+void ObjFileReader::appendColor(std::uint32_t vertex, const float* rgb)
+{
+    if (fileColors.empty())
+        return;  // no colour so far: the vertices get theirs, if any, at the end
+    // The vertices created before the first colour are white.
+    std::vector<float>& colors = model.colors;
+    colors.resize(3 * std::size_t(vertex), 1.0f);
+    if (rgb != nullptr)
+        colors.insert(colors.end(), rgb, rgb + 3);
+    else
+        colors.resize(colors.size() + 3, 1.0f);
 }
 
 void ObjFileReader::appendTexCoord(const FaceReference& written, const float* uv)
@@ -627,7 +654,16 @@ bool ObjFileReader::resolveDeferred()
         if (written.texCoord != 0)
             std::memcpy(&model.texCoords[2 * vertex],
                         &fileTexCoords[2 * std::size_t(resolved.texCoord)], 2 * sizeof(float));
+        if (!fileColors.empty())
+        {
+            model.colors.resize(model.vertices.size(), 1.0f);
+            std::memcpy(&model.colors[3 * vertex],
+                        &fileColors[3 * std::size_t(resolved.position)], 3 * sizeof(float));
+        }
     }
+    // Once any "v" line has a colour, every vertex has one.
+    if (!fileColors.empty())
+        model.colors.resize(model.vertices.size(), 1.0f);
     return true;
 }
 
@@ -709,6 +745,7 @@ void ObjFileReader::stop(std::string message)
 void ObjFileReader::releaseWorkState()
 {
     std::vector<float>().swap(fileVertices);
+    std::vector<float>().swap(fileColors);
     std::vector<float>().swap(fileNormals);
     std::vector<float>().swap(fileTexCoords);
     vertexTokenMap.clear();
@@ -723,7 +760,8 @@ void ObjFileReader::releaseWorkState()
 
 bool ObjFileReader::holdsWorkState() const
 {
-    return !fileVertices.empty() || !fileNormals.empty() || !fileTexCoords.empty() ||
+    return !fileVertices.empty() || !fileColors.empty() || !fileNormals.empty() ||
+           !fileTexCoords.empty() ||
            !vertexTokenMap.empty() || !deferred.empty() || !materialByName.empty() ||
            !vertexOfNumber.empty() || !librariesRead.byPath.empty() || model.librariesRead != nullptr;
 }

@@ -57,6 +57,7 @@ private:
     std::uint32_t vertexOf(const ParsedChunk& chunk, std::uint32_t number, std::size_t line);
     std::uint32_t createVertex(const ParsedReference& reference, std::size_t line);
     void appendTexCoord(const FaceReference& written, const float* uv);
+    void appendColor(std::uint32_t vertex, const float* rgb);
     void selectMaterial(std::string_view name);
     bool resolveDeferred();
     void endGroups();
@@ -72,6 +73,7 @@ private:
 
     // The three lists of the file so far, in file order.
     std::vector<float> fileVertices;   // "v" lines, x, y, z
+    std::vector<float> fileColors;     // "v" lines, r, g, b, once one has a colour
     std::vector<float> fileNormals;    // "vn" lines, normalised
     std::vector<float> fileTexCoords;  // "vt" lines, u and flipped v
     VertexTokenMap vertexTokenMap;     // face-vertex reference text -> unique vertex

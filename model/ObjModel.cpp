@@ -165,6 +165,7 @@ void ObjModel::clear()
     std::vector<float>().swap(vertices);
     std::vector<float>().swap(normals);
     std::vector<float>().swap(texCoords);
+    std::vector<float>().swap(colors);
     std::vector<std::uint32_t>().swap(indices);
     std::vector<Vector3>().swap(faceNormals);
     std::vector<float>().swap(interleavedVertices);

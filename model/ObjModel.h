@@ -79,6 +79,18 @@ struct ObjReadOptions
 // on the reading thread, once per library and read.
 using ObjLibraryResolver = std::function<std::optional<std::string>(const std::string& libraryName)>;
 
+// How write goes about the model's text.
+struct ObjWriteOptions
+{
+    bool texCoords = false;              // "vt" lines and p/t/n corners, when every vertex has one
+    const Matrix4* transform = nullptr;  // moves positions, turns normals; null for none
+    // Shortest round-trip text (std::to_chars) instead of 6 significant digits: a read of
+    // what is written gives back the model's arrays bit for bit (the values of distinct
+    // vertices; a "vn" or "vt" is written as a neighbour of the value where the reader's
+    // normalising or flipping needs one to give it back).
+    bool exactNumbers = false;
+};
+
 class ObjModel
 {
 public:
@@ -136,6 +148,8 @@ public:
     // Positions and normals interleaved (stride 24), with texture coordinates (32) when every
     // vertex has one; built on first call, nullptr when there is no complete vertex. Out of
     // memory, nullptr too: the array stays empty (stride 0) and errorMessage says so.
+    // With interleaveColors set and a colour for every vertex, each vertex ends in its r, g,
+    // b (strides 36 and 44; the texture coordinate stays six floats after its start).
     const float* getInterleavedVertices();
     int buildInterleavedVertices();  // returns interleavedStride
 
@@ -164,6 +178,13 @@ public:
     // position beyond the float range, or when memory runs out.
     bool write(const char* fileName, bool writeTexCoords = false,
                const Matrix4* transform = nullptr);
+    bool write(const char* fileName, const ObjWriteOptions& options);
+    // The same text to streams: the OBJ to obj, naming the library mtlName in its "mtllib"
+    // line ("" for no line), and the library to mtl unless it is null. False when a stream
+    // fails, a transform moves a position beyond the float range, or memory runs out; the
+    // streams may then hold part of the text.
+    bool write(std::ostream& obj, std::ostream* mtl, const std::string& mtlName,
+               const ObjWriteOptions& options = {});
     // The library path write uses for fileName: the path up to the last "." of its file
     // name, then ".mtl" ("out/model.obj" gives "out/model.mtl", "out.d/model" gives
     // "out.d/model.mtl"), so that a caller can check it before writing.
@@ -177,6 +198,9 @@ public:
     std::vector<ObjGroup> groups;            // in creation order; partition indices
     std::vector<ObjMaterial> materials;      // in the order of their "newmtl" lines
     std::vector<float> vertices;             // x, y, z per unique vertex: vertexCount = size / 3
+    // r, g, b per unique vertex, beside vertices, from "v x y z r g b" lines (as written, not
+    // clamped); empty when no "v" line has a colour, (1, 1, 1) for the others when some do.
+    std::vector<float> colors;
     std::vector<float> normals;              // x, y, z unit normal per unique vertex
     std::vector<float> texCoords;            // u, v (flipped) per unique vertex, or empty
     std::vector<std::uint32_t> indices;      // three per triangle, each below the vertex count
@@ -185,6 +209,9 @@ public:
 
     BoundingBox boundingBox;    // of vertices, recomputed by every successful read
     int interleavedStride = 0;  // bytes between vertices of interleavedVertices: 0, 24 or 32
+    // The draw array carries vertex colours, when the model has them: strides 36 and 44.
+    // Changing it rebuilds the array on the next getInterleavedVertices.
+    bool interleaveColors = false;
 
     ObjMaterial defaultMaterial{"ObjModel_default_material"};
     std::string directory;    // of the OBJ path, with its trailing separator; "" if none
@@ -205,6 +232,7 @@ private:
     // --- Draw buffer steps (DrawBuffers.cpp) --------------------------------------------
     void appendInterleavedPositionsNormals();
     void appendInterleavedPositionsNormalsTexCoords();
+    bool interleavedWithColors = false;  // interleaveColors when the array was built
 
     // --- Reader (ObjReader.cpp, ObjFileReader.cpp) --------------------------------------
     // read() and readFromMemory() fill a fresh model with an ObjFileReader and move the

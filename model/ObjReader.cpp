@@ -125,6 +125,7 @@ void ObjModel::adoptReadModel(ObjModel& model)
     groups = std::move(model.groups);
     materials = std::move(model.materials);
     vertices = std::move(model.vertices);
+    colors = std::move(model.colors);
     normals = std::move(model.normals);
     texCoords = std::move(model.texCoords);
     indices = std::move(model.indices);

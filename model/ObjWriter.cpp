@@ -1,12 +1,15 @@
 // ObjModel::write: the model as an OBJ file of triangles plus an MTL library beside it.
-// Equal positions, normals and texture coordinates (by their six-digit text) are written
-// once each; a transform moves positions and turns normals on the way out (by its inverse
-// transpose, made unit again). Numbers are the text a C-locale output stream gives a float
-// by default (like %g), whatever the process's locale. Both files are written under
-// temporary names and replace their targets only once both are complete.
+// Equal positions (with their colours), normals and texture coordinates (by their text) are
+// written once each; a transform moves positions and turns normals on the way out (by its
+// inverse transpose, made unit again). Numbers are the text a C-locale output stream gives a
+// float by default (like %g), whatever the process's locale, or with exact numbers the
+// shortest text that reads back as the same float (std::to_chars). Both files are written
+// under temporary names and replace their targets only once both are complete; or the text
+// goes to streams.
 #include "model/FloatText.h"
 #include "model/MtlReader.h"
 #include "model/NormalTransform.h"
+#include "model/ObjChunkParser.h"
 #include "model/ObjModel.h"
 #include "model/OutputFile.h"
 
@@ -15,11 +18,40 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <new>
+#include <ostream>
 #include <string_view>
+#include <type_traits>
 
 namespace
 {
+// How floats become text: six significant digits (a code per text, so that values compare
+// by it), or exactly (a code per float, its bits, written in the shortest form that reads
+// back as that float).
+struct NumberForm
+{
+    bool exact = false;
+
+    std::uint32_t code(float value) const
+    {
+        if (!exact)
+            return float_text::textCode(value);
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    // At most 16 bytes ("-1.17549435e-38").
+    char* write(char* out, std::uint32_t code) const
+    {
+        if (!exact)
+            return float_text::writeText(out, code);
+        float value;
+        std::memcpy(&value, &code, sizeof value);
+        return std::to_chars(out, out + 16, value).ptr;
+    }
+};
+
 // The text of one file, gathered in a buffer of about a megabyte that goes to the file each
 // time it fills: a million triangles are a hundred megabytes, written in large pieces and
 // never held whole. Numbers are written straight into the buffer, at room().
@@ -30,8 +62,15 @@ public:
     // corners of three 10-digit numbers.
     static constexpr std::size_t LINE_ROOM = 256;
 
-    explicit TextWriter(OutputFile& file_)
-        : file(file_)
+    TextWriter(OutputFile& file_, NumberForm form_)
+        : file(&file_)
+        , form(form_)
+        , buffer(CHUNK_SIZE + LINE_ROOM)
+    {
+    }
+    TextWriter(std::ostream& stream_, NumberForm form_)
+        : stream(&stream_)
+        , form(form_)
         , buffer(CHUNK_SIZE + LINE_ROOM)
     {
     }
@@ -68,7 +107,7 @@ public:
     }
     TextWriter& operator<<(float value)
     {
-        done(float_text::writeFloat(room(), value));
+        done(form.write(room(), form.code(value)));
         return *this;
     }
     TextWriter& operator<<(std::size_t value)
@@ -77,11 +116,14 @@ public:
         return *this;
     }
 
-    // Hands the rest to the file and closes it; false when any write or the close failed.
+    // Hands the rest to the file and closes it (or flushes the stream); false when any write
+    // or the close failed.
     bool finish()
     {
         flush();
-        return file.finish();
+        if (stream != nullptr)
+            return static_cast<bool>(stream->flush());
+        return file->finish();
     }
 
 private:
@@ -89,11 +131,16 @@ private:
 
     void flush()
     {
-        file.write(buffer.data(), used);
+        if (stream != nullptr)
+            stream->write(buffer.data(), static_cast<std::streamsize>(used));
+        else
+            file->write(buffer.data(), used);
         used = 0;
     }
 
-    OutputFile& file;
+    OutputFile* file = nullptr;
+    std::ostream* stream = nullptr;
+    NumberForm form;
     std::vector<char> buffer;
     std::size_t used = 0;  // below CHUNK_SIZE between calls
 };
@@ -103,18 +150,19 @@ char* writeNumber(char* out, std::uint32_t value)
     return std::to_chars(out, out + 10, value).ptr;
 }
 
-// The text codes of a value's components (two or three; the third is 0 for two), which
-// equal those of another value exactly when their written texts do.
-struct ValueKey
+// The text codes of a value's components (two or three, six for a position with its
+// colour; the rest 0), which equal those of another value exactly when their written texts
+// do.
+template <int N> struct ValueKey
 {
-    std::uint32_t codes[3];
+    std::uint32_t codes[N];
 };
 
-ValueKey keyOf(const float* components, int count)
+template <int N> ValueKey<N> keyOf(const float* components, int count, NumberForm form)
 {
-    ValueKey key{{0, 0, 0}};
+    ValueKey<N> key{};
     for (int i = 0; i < count; ++i)
-        key.codes[i] = float_text::textCode(components[i]);
+        key.codes[i] = form.code(components[i]);
     return key;
 }
 
@@ -123,15 +171,16 @@ bool isFinite(const Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// "v x y z", "vn x y z" or "vt u v" from the text codes of the components.
-char* writeLine(char* out, std::string_view keyword, const std::uint32_t* codes, int count)
+// "v x y z", "v x y z r g b", "vn x y z" or "vt u v" from the text codes of the components.
+char* writeLine(char* out, std::string_view keyword, const std::uint32_t* codes, int count,
+                NumberForm form)
 {
     std::memcpy(out, keyword.data(), keyword.size());
     out += keyword.size();
     for (int i = 0; i < count; ++i)
     {
         *out++ = ' ';
-        out = float_text::writeText(out, codes[i]);
+        out = form.write(out, codes[i]);
     }
     *out++ = '\n';
     return out;
@@ -142,9 +191,10 @@ char* writeLine(char* out, std::string_view keyword, const std::uint32_t* codes,
 // addressing table in one array allocated up front, at most two thirds full: unlike a map
 // that grows (absl's flat_hash_map among them), nothing is left half-built when memory runs
 // out, since the only allocations happen in the constructor.
-class ValueNumbering
+template <int N> class ValueNumbering
 {
 public:
+    static constexpr int KEY_SIZE = N;
     explicit ValueNumbering(std::size_t vertexCount)
         : numberOfVertex(vertexCount)
         , slots(tableSize(vertexCount))
@@ -158,7 +208,7 @@ public:
 
     // Records the keys of vertices first to first + count - 1 (count at most BATCH); isNew[i]
     // tells whether the value of vertex first + i is new, that is whether its line is due.
-    void add(std::size_t first, const ValueKey* keys, std::size_t count, bool* isNew)
+    void add(std::size_t first, const ValueKey<N>* keys, std::size_t count, bool* isNew)
     {
         std::size_t start[BATCH];
         for (std::size_t i = 0; i < count; ++i)
@@ -176,11 +226,11 @@ public:
 private:
     struct Slot
     {
-        ValueKey key;
+        ValueKey<N> key;
         std::uint32_t number;  // 0: empty
     };
 
-    bool add(std::size_t vertex, const ValueKey& key, std::size_t start)
+    bool add(std::size_t vertex, const ValueKey<N>& key, std::size_t start)
     {
         for (std::size_t i = start;; i = (i + 1) & mask)
         {
@@ -207,11 +257,14 @@ private:
             size *= 2;
         return size;
     }
-    static std::size_t hash(const ValueKey& key)
+    static std::size_t hash(const ValueKey<N>& key)
     {
-        std::uint64_t h = key.codes[0] * 0x9E3779B97F4A7C15ull +
-                          key.codes[1] * 0xC2B2AE3D27D4EB4Full +
-                          key.codes[2] * 0x165667B19E3779F9ull;
+        static constexpr std::uint64_t FACTORS[6] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                                                     0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull,
+                                                     0x85EBCA77C2B2AE63ull, 0xFF51AFD7ED558CCDull};
+        std::uint64_t h = 0;
+        for (int i = 0; i < N; ++i)
+            h += key.codes[i] * FACTORS[i];
         h ^= h >> 32;
         h *= 0xD6E8FEB86659FD93ull;
         h ^= h >> 29;
@@ -226,14 +279,14 @@ private:
 
 // Numbers the values of vertices 0 to count - 1, keyed by keyOf(vertex), and calls
 // writeNew(vertex, key) in vertex order for each vertex whose value is new.
-template <typename KeyOf, typename WriteNew>
-void numberValues(ValueNumbering& numbers, std::size_t count, KeyOf keyOf, WriteNew writeNew)
+template <int N, typename KeyOf, typename WriteNew>
+void numberValues(ValueNumbering<N>& numbers, std::size_t count, KeyOf keyOf, WriteNew writeNew)
 {
-    ValueKey keys[ValueNumbering::BATCH];
-    bool isNew[ValueNumbering::BATCH];
-    for (std::size_t first = 0; first < count; first += ValueNumbering::BATCH)
+    ValueKey<N> keys[ValueNumbering<N>::BATCH];
+    bool isNew[ValueNumbering<N>::BATCH];
+    for (std::size_t first = 0; first < count; first += ValueNumbering<N>::BATCH)
     {
-        const std::size_t batch = std::min(ValueNumbering::BATCH, count - first);
+        const std::size_t batch = std::min(ValueNumbering<N>::BATCH, count - first);
         for (std::size_t i = 0; i < batch; ++i)
             keys[i] = keyOf(first + i);
         numbers.add(first, keys, batch, isNew);
@@ -307,59 +360,81 @@ std::string_view lineEndAfter(std::string_view name)
     return !name.empty() && name.back() == '\r' ? " \n" : "\n";
 }
 
-// Both files of one write, each complete under a temporary name before either replaces
-// what stands at its target. Returns false with the reason in errorMessage.
-bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTexCoords,
-                const Matrix4* transform, std::string& errorMessage)
+// With exact numbers, what the reader makes of the text written must be the stored value
+// again, bit for bit. It normalises "vn" lines, multiplying by the float 1 / length: most
+// unit normals normalise to themselves, and are written as they are. For the others, a
+// vector is looked for whose normalising gives the stored normal: near it divided by a
+// factor a few units in the last place from 1 (the 1 / length of a vector that is almost
+// unit), then near it scaled by 1 + k/256 (the rounding of a longer vector, as a file
+// holding unnormalised normals has them). Where none is found, the stored normal is written.
+Vector3 readingBackAs(const Vector3& normal)
 {
-    // A line break in the name would split the "mtllib" line, and the file read back would
-    // lose its library.
-    if (objPath.find_first_of("\r\n") != std::string::npos)
-    {
-        errorMessage = "The file name holds a line break: " + objPath;
+    const float stored[3] = {normal.x, normal.y, normal.z};
+    const auto readsBack = [&](const float* candidate) {
+        float readBack[3] = {candidate[0], candidate[1], candidate[2]};
+        normalizeFileNormal(readBack);
+        return std::memcmp(readBack, stored, sizeof stored) == 0;
+    };
+    if (readsBack(stored))
+        return normal;
+    const float inf = std::numeric_limits<float>::infinity();
+    float found[3];
+    // Whether centre, or a vector a unit in the last place from it in some components,
+    // reads back as the stored normal; found holds it.
+    const auto searchAround = [&](float scale) {
+        const float centre[3] = {stored[0] * scale, stored[1] * scale, stored[2] * scale};
+        for (int variant = 0; variant < 27; ++variant)
+        {
+            for (int i = 0, step = variant; i < 3; ++i, step /= 3)
+                found[i] = step % 3 == 0   ? centre[i]
+                           : step % 3 == 1 ? std::nextafter(centre[i], inf)
+                                           : std::nextafter(centre[i], -inf);
+            if (readsBack(found))
+                return true;
+        }
         return false;
-    }
-    const std::string mtlPath = deriveMtlPath(objPath);
-    const std::string fault = nameFault(model, objPath, mtlPath);
-    if (!fault.empty())
+    };
+    for (int k = 1; k <= 64; ++k)
     {
-        errorMessage = fault;
-        return false;
+        // 1 / length of 1 + k/2 units of 1's last place, alternately above and below 1.
+        const float inverseLength =
+            k % 2 == 1 ? 1.0f + float((k + 1) / 2) * 0x1p-23f : 1.0f - float(k / 2) * 0x1p-24f;
+        if (searchAround(1.0f / inverseLength))
+            return Vector3(found[0], found[1], found[2]);
     }
-    OutputFile objFile;
-    OutputFile mtlFile;
-    if (!objFile.inspect(objPath))
-    {
-        errorMessage = "Failed to open a file to save: " + objPath;
-        return false;
-    }
-    if (!mtlFile.inspect(mtlPath))
-    {
-        errorMessage = "Failed to open a mtl file to save: " + mtlPath;
-        return false;
-    }
-    // "model.mtl" would name its own library, and a link can make two names one file: the
-    // library would replace the model just written while the call reported success.
-    if (mtlPath == objPath || objFile.isSameFileAs(mtlFile))
-    {
-        errorMessage = "The mtl file would replace the file to save: " + objPath;
-        return false;
-    }
+    for (int k = 1; k < 256; ++k)
+        if (searchAround(1.0f + float(k) / 256.0f))
+            return Vector3(found[0], found[1], found[2]);
+    return normal;
+}
 
-    if (!objFile.create())
+// The v written for a stored (flipped) v: 1 - v; with exact numbers one whose flip, as the
+// reader computes it in float, gives the stored value back, when there is one.
+float unflipped(float stored, NumberForm form)
+{
+    const float v = 1.0f - stored;
+    if (!form.exact)
+        return v;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float candidate : {v, std::nextafter(v, -inf), std::nextafter(v, inf)})
     {
-        errorMessage = "Failed to open a file to save: " + objPath;
-        return false;
+        const float readBack = 1.0f - candidate;
+        if (std::memcmp(&readBack, &stored, sizeof stored) == 0)
+            return candidate;
     }
+    return v;
+}
 
-    // One time stamp for both headers; ctime supplies the line break.
-    const std::time_t now = std::time(nullptr);
-    const char* nowText = std::ctime(&now);
-    const std::string stamp = nowText != nullptr ? nowText : "\n";
-
+// The OBJ text of the model, naming the library mtlName ("" for none). False when a
+// transform moves a position beyond the float range (errorMessage names it and path).
+bool writeObjText(const ObjModel& model, TextWriter& out, const ObjWriteOptions& options,
+                  std::string_view mtlName, const std::string& stamp, const std::string& objPath,
+                  std::string& errorMessage)
+{
     const std::vector<float>& vertices = model.vertices;
     const std::vector<float>& normals = model.normals;
     const std::vector<float>& texCoords = model.texCoords;
+    const std::vector<float>& colors = model.colors;
     const std::vector<std::uint32_t>& indices = model.indices;
     const std::size_t vertexCount = vertices.size() / 3;
     // Arrays that cannot serve every vertex are left out rather than read past: without
@@ -367,54 +442,84 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
     // them face normals again.
     const bool withNormals = normals.size() >= 3 * vertexCount;
     const bool withTexCoords =
-        writeTexCoords && !texCoords.empty() && texCoords.size() >= 2 * vertexCount;
+        options.texCoords && !texCoords.empty() && texCoords.size() >= 2 * vertexCount;
+    const bool withColors = !colors.empty() && colors.size() >= 3 * vertexCount;
+    const Matrix4* const transform = options.transform;
+    const NumberForm form{options.exactNumbers};
 
     const NormalTransform normalTransform(transform != nullptr ? *transform : Matrix4());
 
-    TextWriter out(objFile);
     out << "# Generated by ObjModel. -- " << std::string_view(stamp);
     out << "# Triangle Count: " << indices.size() / 3 << '\n';
     out << "#   Vertex Count: " << vertexCount << '\n';
     out << "#    Group Count: " << model.groups.size() << '\n';
     out << '\n';
-    // The library lies beside the file, where readers look for it: its name alone, since a
-    // folder in it would be taken from the file's own folder again.
-    out << "mtllib " << std::string_view(mtlPath).substr(mtlPath.rfind('/') + 1) << "\n\n";
+    if (!mtlName.empty())
+        out << "mtllib " << mtlName << "\n";
+    out << '\n';
 
     // One "v" or "vn" line per new key. The key stays that of the stored value, whatever
-    // the transform makes of it.
+    // the transform makes of it; a colour is part of a position's key and line, unmoved.
     auto writeVectorBlock = [&](std::string_view keyword, const std::vector<float>& values,
-                                std::size_t count, ValueNumbering& numbers, auto transformed) {
+                                const std::vector<float>* withColor, std::size_t count,
+                                auto& numbers, auto transformed, auto exactly) {
+        constexpr int N = std::remove_reference_t<decltype(numbers)>::KEY_SIZE;
+        const int componentCount = withColor != nullptr ? 6 : 3;
         numberValues(
-            numbers, count, [&](std::size_t k) { return keyOf(&values[3 * k], 3); },
-            [&](std::size_t k, const ValueKey& key) {
-                if (transform == nullptr)
+            numbers, count,
+            [&](std::size_t k) {
+                ValueKey<N> key = keyOf<N>(&values[3 * k], 3, form);
+                if (withColor != nullptr)
+                    for (int i = 0; i < 3; ++i)
+                        key.codes[3 + i] = form.code((*withColor)[3 * k + i]);
+                return key;
+            },
+            [&](std::size_t k, const ValueKey<N>& key) {
+                const float* stored = &values[3 * k];
+                if (transform == nullptr && !form.exact)
                 {
-                    out.done(writeLine(out.room(), keyword, key.codes, 3));
+                    out.done(writeLine(out.room(), keyword, key.codes, componentCount, form));
                     return;
                 }
-                const float* stored = &values[3 * k];
-                const Vector3 v = transformed(Vector3(stored[0], stored[1], stored[2]));
+                const Vector3 v = transform != nullptr
+                                      ? transformed(Vector3(stored[0], stored[1], stored[2]))
+                                      : exactly(Vector3(stored[0], stored[1], stored[2]));
+                ValueKey<N> written = key;
                 const float moved[3] = {v.x, v.y, v.z};
-                out.done(writeLine(out.room(), keyword, keyOf(moved, 3).codes, 3));
+
+                for (int i = 0; i < 3; ++i)
+                    written.codes[i] = form.code(moved[i]);
+                out.done(writeLine(out.room(), keyword, written.codes, componentCount, form));
             });
         out << '\n';
     };
     // A transform may send finite positions beyond the float range: "v inf" would be no
     // model, so the write fails, naming the first such position as stored.
     std::string outOfRange;
-    ValueNumbering positionNumbers(vertexCount);
-    writeVectorBlock("v", vertices, vertexCount, positionNumbers, [&](const Vector3& position) {
+    const auto asStored = [](const Vector3& value) { return value; };
+    // Positions with their colours are keyed by six components, without by three.
+    ValueNumbering<6> coloredPositionNumbers(withColors ? vertexCount : 0);
+    ValueNumbering<3> positionNumbers(withColors ? 0 : vertexCount);
+    const auto movePosition = [&](const Vector3& position) {
         const Vector3 moved = ObjModel::transformPoint(*transform, position);
         if (outOfRange.empty() && isFinite(position) && !isFinite(moved))
         {
             const float stored[3] = {position.x, position.y, position.z};
             char text[TextWriter::LINE_ROOM];
-            char* end = writeLine(text, "", keyOf(stored, 3).codes, 3);
+            char* end = writeLine(text, "", keyOf<3>(stored, 3, form).codes, 3, form);
             outOfRange.assign(text + 1, end - 1);  // without the first blank and the line break
         }
         return moved;
-    });
+    };
+    if (withColors)
+        writeVectorBlock("v", vertices, &colors, vertexCount, coloredPositionNumbers,
+                         movePosition, asStored);
+    else
+        writeVectorBlock("v", vertices, nullptr, vertexCount, positionNumbers, movePosition,
+                         asStored);
+    const auto positionNumber = [&](std::size_t vertex) {
+        return withColors ? coloredPositionNumbers[vertex] : positionNumbers[vertex];
+    };
     if (!outOfRange.empty())
     {
         errorMessage = "The transform moves a position beyond the float range in " + objPath +
@@ -422,19 +527,21 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
         return false;
     }
     const std::size_t normalCount = withNormals ? vertexCount : 0;
-    ValueNumbering normalNumbers(normalCount);
-    writeVectorBlock("vn", normals, normalCount, normalNumbers,
-                     [&](const Vector3& normal) { return normalTransform.apply(normal); });
+    ValueNumbering<3> normalNumbers(normalCount);
+    writeVectorBlock(
+        "vn", normals, nullptr, normalCount, normalNumbers,
+        [&](const Vector3& normal) { return normalTransform.apply(normal); }, readingBackAs);
 
     const std::size_t texCoordCount = withTexCoords ? vertexCount : 0;
-    ValueNumbering texCoordNumbers(texCoordCount);
+    ValueNumbering<2> texCoordNumbers(texCoordCount);
     numberValues(
-        texCoordNumbers, texCoordCount, [&](std::size_t k) { return keyOf(&texCoords[2 * k], 2); },
-        [&](std::size_t k, const ValueKey& key) {
+        texCoordNumbers, texCoordCount,
+        [&](std::size_t k) { return keyOf<2>(&texCoords[2 * k], 2, form); },
+        [&](std::size_t k, const ValueKey<2>& key) {
             // v is stored flipped for OpenGL; the file keeps the OBJ convention.
             const std::uint32_t written[2] = {key.codes[0],
-                                              float_text::textCode(1.0f - texCoords[2 * k + 1])};
-            out.done(writeLine(out.room(), "vt", written, 2));
+                                              form.code(unflipped(texCoords[2 * k + 1], form))};
+            out.done(writeLine(out.room(), "vt", written, 2, form));
         });
     out << '\n';
 
@@ -448,7 +555,7 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
         char corner[3 * 11 + 1];
         char* end = corner;
         *end++ = ' ';
-        end = writeNumber(end, positionNumbers[vertex]);
+        end = writeNumber(end, positionNumber(vertex));
         if (withTexCoords)
         {
             *end++ = '/';
@@ -500,19 +607,12 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
         }
         out << '\n';
     }
-    // A full disk shows only here, not at the open.
-    if (!out.finish())
-    {
-        errorMessage = "Failed to write a file to save: " + objPath;
-        return false;
-    }
+    return true;
+}
 
-    if (!mtlFile.create())
-    {
-        errorMessage = "Failed to open a mtl file to save: " + mtlPath;
-        return false;
-    }
-    TextWriter mtl(mtlFile);
+// The MTL text of the model's materials.
+void writeMtlText(const ObjModel& model, TextWriter& mtl, const std::string& stamp)
+{
     mtl << "# Generated by ObjModel. -- " << std::string_view(stamp);
     mtl << "# Material Count: " << model.materials.size() << '\n';
     mtl << '\n';
@@ -533,8 +633,87 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
             mtl << "map_Kd " << std::string_view(material.textureName) << '\n';
         mtl << '\n';
     }
+}
+
+// Both files of one write, each complete under a temporary name before either replaces
+// what stands at its target. Returns false with the reason in errorMessage.
+bool writeFiles(const ObjModel& model, const std::string& objPath, const ObjWriteOptions& options,
+                std::string& errorMessage, int& errorNumber)
+{
+    // A line break in the name would split the "mtllib" line, and the file read back would
+    // lose its library.
+    if (objPath.find_first_of("\r\n") != std::string::npos)
+    {
+        errorMessage = "The file name holds a line break: " + objPath;
+        return false;
+    }
+    const std::string mtlPath = deriveMtlPath(objPath);
+    const std::string fault = nameFault(model, objPath, mtlPath);
+    if (!fault.empty())
+    {
+        errorMessage = fault;
+        return false;
+    }
+    OutputFile objFile;
+    OutputFile mtlFile;
+    if (!objFile.inspect(objPath))
+    {
+        errorNumber = objFile.error();
+        errorMessage = "Failed to open a file to save: " + objPath;
+        return false;
+    }
+    if (!mtlFile.inspect(mtlPath))
+    {
+        errorNumber = mtlFile.error();
+        errorMessage = "Failed to open a mtl file to save: " + mtlPath;
+        return false;
+    }
+    // "model.mtl" would name its own library, and a link can make two names one file: the
+    // library would replace the model just written while the call reported success.
+    if (mtlPath == objPath || objFile.isSameFileAs(mtlFile))
+    {
+        errorMessage = "The mtl file would replace the file to save: " + objPath;
+        return false;
+    }
+
+    if (!objFile.create())
+    {
+        errorNumber = objFile.error();
+        errorMessage = "Failed to open a file to save: " + objPath;
+        return false;
+    }
+
+    // One time stamp for both headers; ctime supplies the line break.
+    const std::time_t now = std::time(nullptr);
+    const char* nowText = std::ctime(&now);
+    const std::string stamp = nowText != nullptr ? nowText : "\n";
+
+    // The library lies beside the file, where readers look for it: its name alone, since a
+    // folder in it would be taken from the file's own folder again.
+    const std::string_view mtlName = std::string_view(mtlPath).substr(mtlPath.rfind('/') + 1);
+    const NumberForm form{options.exactNumbers};
+    TextWriter out(objFile, form);
+    if (!writeObjText(model, out, options, mtlName, stamp, objPath, errorMessage))
+        return false;
+    // A full disk shows only here, not at the open.
+    if (!out.finish())
+    {
+        errorNumber = objFile.error();
+        errorMessage = "Failed to write a file to save: " + objPath;
+        return false;
+    }
+
+    if (!mtlFile.create())
+    {
+        errorNumber = mtlFile.error();
+        errorMessage = "Failed to open a mtl file to save: " + mtlPath;
+        return false;
+    }
+    TextWriter mtl(mtlFile, form);
+    writeMtlText(model, mtl, stamp);
     if (!mtl.finish())
     {
+        errorNumber = mtlFile.error();
         errorMessage = "Failed to write a mtl file to save: " + mtlPath;
         return false;
     }
@@ -543,11 +722,13 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, bool writeTex
     // first, so that the model never names a library older than itself.
     if (!mtlFile.commit())
     {
+        errorNumber = mtlFile.error();
         errorMessage = "Failed to write a mtl file to save: " + mtlPath;
         return false;
     }
     if (!objFile.commit())
     {
+        errorNumber = objFile.error();
         errorMessage = "Failed to write a file to save: " + objPath;
         return false;
     }
@@ -562,9 +743,18 @@ std::string ObjModel::mtlPathFor(const std::string& fileName)
 
 bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* transform)
 {
+    ObjWriteOptions options;
+    options.texCoords = writeTexCoords;
+    options.transform = transform;
+    return write(fileName_, options);
+}
+
+bool ObjModel::write(const char* fileName_, const ObjWriteOptions& options)
+{
     if (fileName_ == nullptr)
     {
         errorMessage = "File name is not defined.";
+        errorNumber = 0;
         return false;
     }
     // Nothing but errorMessage changes, so running out of memory leaves the model as it was;
@@ -574,16 +764,75 @@ bool ObjModel::write(const char* fileName_, bool writeTexCoords, const Matrix4* 
         const std::string objPath = fileName_;
         try
         {
-            return writeFiles(*this, objPath, writeTexCoords, transform, errorMessage);
+            // The system's reason of a failure, 0 for the others; a success clears nothing.
+            int systemError = 0;
+            if (writeFiles(*this, objPath, options, errorMessage, systemError))
+                return true;
+            errorNumber = systemError;
+            return false;
         }
         catch (const std::bad_alloc&)
         {
+            errorNumber = 0;
             errorMessage = "Out of memory while saving: " + objPath;
         }
     }
     catch (const std::bad_alloc&)
     {
         // Too short to need memory of its own.
+        errorNumber = 0;
+        errorMessage = "Out of memory.";
+    }
+    return false;
+}
+
+bool ObjModel::write(std::ostream& obj, std::ostream* mtl, const std::string& mtlName,
+                     const ObjWriteOptions& options)
+{
+    try
+    {
+        // A line break in the name would split the "mtllib" line.
+        if (mtlName.find_first_of("\r\n") != std::string::npos)
+        {
+            errorNumber = 0;
+            errorMessage = "The mtl file name holds a line break: " + mtlName;
+            return false;
+        }
+        const std::string fault = nameFault(*this, "the output", mtlName);
+        if (!fault.empty())
+        {
+            errorNumber = 0;
+            errorMessage = fault;
+            return false;
+        }
+        const std::time_t now = std::time(nullptr);
+        const char* nowText = std::ctime(&now);
+        const std::string stamp = nowText != nullptr ? nowText : "\n";
+        const NumberForm form{options.exactNumbers};
+        TextWriter out(obj, form);
+        if (!writeObjText(*this, out, options, mtlName, stamp, "the output", errorMessage))
+        {
+            errorNumber = 0;
+            return false;
+        }
+        bool written = out.finish();
+        if (written && mtl != nullptr)
+        {
+            TextWriter library(*mtl, form);
+            writeMtlText(*this, library, stamp);
+            written = library.finish();
+        }
+        if (!written)
+        {
+            errorNumber = 0;
+            errorMessage = "Failed to write the output";
+            return false;
+        }
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        errorNumber = 0;
         errorMessage = "Out of memory.";
     }
     return false;

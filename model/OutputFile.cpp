@@ -40,10 +40,14 @@ bool OutputFile::inspect(const std::string& path)
     {
         // Absent is fine; a dangling link is replaced by the new file.
         targetExists = false;
+        systemError = errno == ENOENT ? 0 : errno;
         return errno == ENOENT;
     }
     if (!S_ISREG(status.st_mode))
+    {
+        systemError = S_ISDIR(status.st_mode) ? EISDIR : 0;
         return false;
+    }
     targetExists = true;
     device = status.st_dev;
     inode = status.st_ino;
@@ -54,7 +58,10 @@ bool OutputFile::inspect(const std::string& path)
     {
         char* resolved = realpath(path.c_str(), nullptr);
         if (resolved == nullptr)
+        {
+            systemError = errno;
             return false;
+        }
         target = resolved;
         std::free(resolved);
     }
@@ -76,7 +83,10 @@ bool OutputFile::create()
     targetName = target.substr(slash == std::string::npos ? 0 : slash + 1);
     folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
+    {
+        systemError = errno;
         return false;
+    }
     // A name some other process took meanwhile is passed over.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -91,8 +101,12 @@ bool OutputFile::create()
             return true;
         }
         if (errno != EEXIST)
+        {
+            systemError = errno;
             return false;
+        }
     }
+    systemError = EEXIST;
     return false;
 }
 
@@ -105,6 +119,7 @@ bool OutputFile::write(const char* data, std::size_t size)
             continue;
         if (written <= 0)
         {
+            systemError = written < 0 ? errno : ENOSPC;
             failed = true;
             break;
         }
@@ -119,15 +134,21 @@ bool OutputFile::finish()
     if (descriptor < 0)
         return false;
     const int closed = close(descriptor);
+    if (closed != 0 && !failed)
+        systemError = errno;
     descriptor = -1;
     return !failed && closed == 0;
 }
 
 bool OutputFile::commit()
 {
-    if (descriptor >= 0 || temporary.empty() ||
-        renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
+    if (descriptor >= 0 || temporary.empty())
         return false;
+    if (renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
+    {
+        systemError = errno;
+        return false;
+    }
     temporary.clear();
     return true;
 }

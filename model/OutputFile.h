@@ -35,6 +35,9 @@ public:
     bool finish();
     // Renames the finished temporary file into place; false when that fails.
     bool commit();
+    // errno of the system's last failure here (EISDIR for a folder at the target), 0 when
+    // none failed or the target was refused for what it is (a FIFO, a device).
+    int error() const { return systemError; }
 
 private:
     std::string target;  // where the file goes: the given path, or where its link leads
@@ -47,4 +50,5 @@ private:
     mode_t permissions = 0;
     int descriptor = -1;
     bool failed = false;
+    int systemError = 0;
 };

@@ -215,4 +215,14 @@ TEST(MemoryReader, ErrorNumberIsTheSystemsReasonForTheLastFailure)
     EXPECT_FALSE(model.read((folder.path() + "absent.obj").c_str()));
     EXPECT_FALSE(model.read(nullptr));
     EXPECT_EQ(model.errorNumber, 0);
+
+    // Writing likewise.
+    EXPECT_FALSE(model.write((folder.path() + "absent/out.obj").c_str()));
+    EXPECT_EQ(model.errorNumber, ENOENT);
+    ASSERT_TRUE(model.write((folder.path() + "out.obj").c_str()));
+    EXPECT_EQ(model.errorNumber, ENOENT);
+    EXPECT_FALSE(model.write(folder.path().c_str()));
+    EXPECT_EQ(model.errorNumber, EISDIR);
+    EXPECT_FALSE(model.write((folder.path() + "line\nbreak.obj").c_str()));
+    EXPECT_EQ(model.errorNumber, 0);
 }

@@ -21,6 +21,8 @@ inline void expectConsistent(const ObjModel& model)
     EXPECT_TRUE(model.texCoords.empty() || model.texCoords.size() == 2 * vertexCount)
         << model.texCoords.size() << " texture coordinate floats for " << vertexCount
         << " vertices";
+    EXPECT_TRUE(model.colors.empty() || model.colors.size() == 3 * vertexCount)
+        << model.colors.size() << " colour floats for " << vertexCount << " vertices";
     EXPECT_EQ(model.indices.size() % 3, 0u);
     EXPECT_EQ(model.faceNormals.size(), model.indices.size() / 3);
     for (std::uint32_t index : model.indices)
@@ -45,7 +47,7 @@ inline void expectConsistent(const ObjModel& model)
 // Everything a failed read must not change.
 struct ModelSnapshot
 {
-    std::vector<float> vertices, normals, texCoords;
+    std::vector<float> vertices, normals, texCoords, colors;
     std::vector<std::uint32_t> indices;
     std::vector<std::string> groups;  // name, material, offset and count in one text
     std::vector<std::string> materials;
@@ -56,6 +58,7 @@ struct ModelSnapshot
         : vertices(model.vertices)
         , normals(model.normals)
         , texCoords(model.texCoords)
+        , colors(model.colors)
         , indices(model.indices)
         , faceNormalCount(model.faceNormals.size())
     {
@@ -76,6 +79,7 @@ struct ModelSnapshot
         EXPECT_EQ(now.vertices, vertices);
         EXPECT_EQ(now.normals, normals);
         EXPECT_EQ(now.texCoords, texCoords);
+        EXPECT_EQ(now.colors, colors);
         EXPECT_EQ(now.indices, indices);
         EXPECT_EQ(now.groups, groups);
         EXPECT_EQ(now.materials, materials);
@@ -97,6 +101,7 @@ inline void expectIdentical(const ObjModel& a, const ObjModel& b)
     EXPECT_TRUE(sameBytes(a.vertices, b.vertices));
     EXPECT_TRUE(sameBytes(a.normals, b.normals));
     EXPECT_TRUE(sameBytes(a.texCoords, b.texCoords));
+    EXPECT_TRUE(sameBytes(a.colors, b.colors));
     EXPECT_EQ(a.indices, b.indices);
     EXPECT_TRUE(sameBytes(a.faceNormals, b.faceNormals));
     ASSERT_EQ(a.groups.size(), b.groups.size());

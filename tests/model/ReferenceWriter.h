@@ -47,7 +47,7 @@ inline std::string key(const float* values, int count)
     return text.str();
 }
 
-// mtllibName: the library's name as the "mtllib" line gives it.
+// mtllibName: the library's name as the "mtllib" line gives it, "" for no such line.
 inline Texts write(const ObjModel& model, bool writeTexCoords, const Matrix4* transform,
                    const std::string& mtllibName)
 {
@@ -61,21 +61,31 @@ inline Texts write(const ObjModel& model, bool writeTexCoords, const Matrix4* tr
     obj << "#   Vertex Count: " << vertexCount << "\n";
     obj << "#    Group Count: " << model.groups.size() << "\n";
     obj << "\n";
-    obj << "mtllib " << mtllibName << "\n\n";
+    if (!mtllibName.empty())
+        obj << "mtllib " << mtllibName << "\n";
+    obj << "\n";
 
+    // A position's colour, when every vertex has one, is part of its key and its line.
+    const bool withColors = !model.colors.empty() && model.colors.size() >= 3 * vertexCount;
     Numbering positions, normals, texCoords;
     for (std::size_t k = 0; k < vertexCount; ++k)
     {
         const float* p = &model.vertices[3 * k];
-        if (!positions.add(key(p, 3)))
+        std::string colorText;
+        if (withColors)
+        {
+            const float* c = &model.colors[3 * k];
+            colorText = " " + key(c, 1) + " " + key(c + 1, 1) + " " + key(c + 2, 1);
+        }
+        if (!positions.add(key(p, 3) + colorText))
             continue;
         if (transform == nullptr)
         {
-            obj << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
+            obj << "v " << p[0] << " " << p[1] << " " << p[2] << colorText << "\n";
             continue;
         }
         const Vector3 moved = ObjModel::transformPoint(*transform, {p[0], p[1], p[2]});
-        obj << "v " << moved.x << " " << moved.y << " " << moved.z << "\n";
+        obj << "v " << moved.x << " " << moved.y << " " << moved.z << colorText << "\n";
     }
     obj << "\n";
     for (std::size_t k = 0; withNormals && k < vertexCount; ++k)

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -26,20 +25,16 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder)
     return files;
 }
 
-// The fuzz target's work folder: an "out" folder for the writer and a FIFO named pipe.mtl.
 void replayAll(const std::filesystem::path& folder)
 {
     const std::vector<std::filesystem::path> inputs = filesIn(folder);
     ASSERT_FALSE(inputs.empty()) << folder;
-    TempDir work;
-    std::filesystem::create_directory(work.path() + "out");
-    ASSERT_EQ(mkfifo((work.path() + "pipe.mtl").c_str(), 0600), 0);
     for (const std::filesystem::path& input : inputs)
     {
         SCOPED_TRACE(input.filename().string());
         const model_exercise::ExerciseHooks hooks{[](const char* what) { ADD_FAILURE() << what; },
                                                   nullptr};
-        model_exercise::replay(readTextFile(input.string()), work.path(), hooks);
+        model_exercise::replay(readTextFile(input.string()), hooks);
     }
 }
 
