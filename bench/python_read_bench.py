@@ -9,8 +9,9 @@ Usage, from a Release build (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Releas
 The models are the reader benchmark's own (BUILD/bench-models/exported_N.obj, written by
 BUILD/tools/generate_obj when missing); the C++ figure is reader_benchmark's
 ObjModel/exported/N/threads:1 on the same file. Each figure is the median of --repeat reads;
-the whole run is pinned to one core (--cpu, default the last one), child processes too.
-Open3D (Debian's python3-open3d) is used by this script alone.
+the whole run is pinned to one core (--cpu, default the last one), child processes too,
+except the last column: the module's read on its default thread count, unpinned.
+Open3D (Debian's python3-open3d, tools/install-deps.sh bench) is used by this script alone.
 """
 import argparse
 import gc
@@ -24,13 +25,15 @@ import time
 
 
 def median_seconds(read, path, repeat):
+    """Each time a read into a fresh model and that model's release, as reader_benchmark
+    times one iteration."""
     times = []
     for _ in range(repeat):
         gc.collect()
         start = time.perf_counter()
         result = read(path)
-        times.append(time.perf_counter() - start)
         del result
+        times.append(time.perf_counter() - start)
     return statistics.median(times)
 
 
@@ -62,6 +65,7 @@ def main():
     import objmodel
     import open3d
 
+    every_cpu = os.sched_getaffinity(0)
     os.sched_setaffinity(0, {options.cpu})
     open3d.utility.set_verbosity_level(open3d.utility.VerbosityLevel.Error)
     folder = build / "bench-models"
@@ -69,8 +73,8 @@ def main():
 
     print(f"one core (cpu {options.cpu}), medians of {options.repeat} reads, seconds")
     print("| model | file | objmodel.read | Open3D read_triangle_mesh | C++ read "
-          "| Open3D / objmodel | objmodel / C++ |")
-    print("| --- | --- | --- | --- | --- | --- | --- |")
+          "| Open3D / objmodel | objmodel / C++ | objmodel.read, default threads |")
+    print("| --- | --- | --- | --- | --- | --- | --- | --- |")
     for triangles in options.sizes:
         path = folder / f"exported_{triangles}.obj"
         if not path.exists():
@@ -80,10 +84,13 @@ def main():
         peer = median_seconds(lambda p: open3d.io.read_triangle_mesh(str(p)), path,
                               options.repeat)
         cpp = cpp_read_seconds(build, folder, triangles, options.repeat)
+        os.sched_setaffinity(0, every_cpu)
+        threaded = median_seconds(objmodel.read, path, options.repeat)
+        os.sched_setaffinity(0, {options.cpu})
         size = path.stat().st_size / 1e6
-        print(f"| exported, {triangles // 1000000 or triangles}{'M' if triangles >= 1000000 else ''}"
-              f" triangles | {size:.0f} MB | {module:.3f} | {peer:.3f} | {cpp:.3f} "
-              f"| {peer / module:.1f} | {module / cpp:.2f} |", flush=True)
+        print(f"| exported, {triangles:,} triangles | {size:.0f} MB | {module:.3f} | {peer:.3f} "
+              f"| {cpp:.3f} | {peer / module:.1f} | {module / cpp:.2f} | {threaded:.3f} |",
+              flush=True)
 
 
 if __name__ == "__main__":

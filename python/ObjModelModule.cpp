@@ -493,6 +493,7 @@ PYBIND11_MODULE(objmodel, module)
         .def_property_readonly(
             "bounding_box",
             [](const Model& m) -> py::object {
+                checkNotRebuilding(m);
                 if (m.model.vertices.empty())
                     return py::none();
                 const BoundingBox& box = m.model.boundingBox;
@@ -584,6 +585,7 @@ PYBIND11_MODULE(objmodel, module)
             "EdgeCounts(triangles, edges, hard_edges) of the edge analysis: hard edges are those "
             "whose faces meet at `degrees` or more, and open borders")
         .def("__repr__", [](const Model& m) {
+            checkNotRebuilding(m);
             return "<objmodel.Model: " + std::to_string(m.model.indices.size() / 3) +
                    " triangles, " + std::to_string(m.model.vertices.size() / 3) + " vertices, " +
                    std::to_string(m.model.groups.size()) + " groups>";

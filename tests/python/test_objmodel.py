@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 import warnings
 import weakref
 
@@ -385,22 +386,24 @@ def test_running_out_of_memory_is_a_memory_error(generated):
     assert result.stdout == f"MemoryError: Out of memory reading {path}\n", result.stderr
 
 
-def test_a_read_leaves_the_gil_to_other_threads(generated):
-    """Python code runs while another thread is inside read: with the GIL held through the
-    read, the loop below could not run between the start and the end of the read."""
+@pytest.mark.filterwarnings("ignore::objmodel.ReadWarning")
+@pytest.mark.parametrize("read", ["read", "read_bytes"])
+def test_a_read_leaves_the_gil_to_other_threads(read, generated):
+    """Python code runs while another thread is inside a read. With a switch interval that
+    never runs out, a thread holding the GIL keeps it until it blocks or ends: had the read
+    kept it, the loop below would find the read done before its first step."""
     path = generated("exported", 100000)
+    source = path if read == "read" else path.read_bytes()
     inside = threading.Event()
     done = threading.Event()
 
     def reader():
         inside.set()
-        objmodel.read(path, threads=1)
+        getattr(objmodel, read)(source, threads=1)
         done.set()
 
-    # Long enough that a thread holding the GIL keeps it through the whole read, short
-    # enough that the reader gets it back soon after.
     interval = sys.getswitchinterval()
-    sys.setswitchinterval(0.05)
+    sys.setswitchinterval(100)
     try:
         thread = threading.Thread(target=reader)
         thread.start()
@@ -408,6 +411,7 @@ def test_a_read_leaves_the_gil_to_other_threads(generated):
         steps_during_read = 0
         while not done.is_set() and thread.is_alive():
             steps_during_read += 1
+            time.sleep(0.001)  # gives the GIL back for the reader's return
         thread.join()
     finally:
         sys.setswitchinterval(interval)
