@@ -9,8 +9,9 @@ Usage, from a Release build (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Releas
 The models are the reader benchmark's own (BUILD/bench-models/exported_N.obj, written by
 BUILD/tools/generate_obj when missing); the C++ figure is reader_benchmark's
 ObjModel/exported/N/threads:1 on the same file. Each figure is the median of --repeat reads;
-the whole run is pinned to one core (--cpu, default the last one), child processes too,
-except the last column: the module's read on its default thread count, unpinned.
+the readers take turns, one read each per round, so that the load of a shared machine falls
+on all of them alike. The whole run is pinned to one core (--cpu, default the last one),
+child processes too, except for the last column: the module on its default thread count.
 Open3D (Debian's python3-open3d, tools/install-deps.sh bench) is used by this script alone.
 """
 import argparse
@@ -24,30 +25,50 @@ import sys
 import time
 
 
-def median_seconds(read, path, repeat):
-    """Each time a read into a fresh model and that model's release, as reader_benchmark
-    times one iteration."""
-    times = []
-    for _ in range(repeat):
-        gc.collect()
-        start = time.perf_counter()
-        result = read(path)
-        del result
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+def read_seconds(read, path):
+    """One read with the release of what it read, as reader_benchmark times an iteration."""
+    gc.collect()
+    start = time.perf_counter()
+    result = read(path)
+    del result
+    return time.perf_counter() - start
 
 
-def cpp_read_seconds(build, folder, triangles, repeat):
-    """reader_benchmark's median for ObjModel::read on one thread of the same file."""
+# The module's reads in a process of their own, as the C++ reads are: in this one, the heap
+# that Open3D's reads leave behind would serve the next read's arrays without page faults.
+MODULE_READS = """
+import gc, statistics, sys, time
+sys.path.insert(0, sys.argv[1])
+import objmodel
+times = []
+for _ in range(5):
+    gc.collect()
+    start = time.perf_counter()
+    model = objmodel.read(sys.argv[2], threads=int(sys.argv[3]))
+    del model
+    times.append(time.perf_counter() - start)
+print(statistics.median(times))
+"""
+
+
+def module_read_seconds(build, path, threads, cpus):
+    """The median of five objmodel.read calls (each with its model's release) in a fresh
+    Python process on the given cpus."""
+    result = subprocess.run(
+        [sys.executable, "-c", MODULE_READS, str(build / "python"), str(path), str(threads)],
+        capture_output=True, text=True, check=True,
+        preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+    return float(result.stdout)
+
+
+def cpp_read_seconds(build, folder, triangles):
+    """reader_benchmark's time of ObjModel::read on one thread of the same file."""
     name = f"ObjModel/exported/{triangles}/threads:1/real_time"
     result = subprocess.run(
         [str(build / "bench" / "reader_benchmark"), f"--benchmark_filter=^{name}$",
-         f"--benchmark_repetitions={repeat}", "--benchmark_format=json"],
-        capture_output=True, text=True, check=True,
+         "--benchmark_format=json"], capture_output=True, text=True, check=True,
         env=dict(os.environ, OBJ_BENCH_DIR=str(folder), OBJ_BENCH_SIZES=str(triangles)))
-    runs = json.loads(result.stdout)["benchmarks"]
-    median = [run for run in runs if run.get("aggregate_name") == "median"]
-    run = (median or runs)[0]
+    run = json.loads(result.stdout)["benchmarks"][0]
     assert run["time_unit"] == "ms", run
     return run["real_time"] / 1000
 
@@ -61,8 +82,6 @@ def main():
     options = parser.parse_args()
 
     build = options.build.resolve()
-    sys.path.insert(0, str(build / "python"))
-    import objmodel
     import open3d
 
     every_cpu = os.sched_getaffinity(0)
@@ -71,7 +90,7 @@ def main():
     folder = build / "bench-models"
     folder.mkdir(exist_ok=True)
 
-    print(f"one core (cpu {options.cpu}), medians of {options.repeat} reads, seconds")
+    print(f"one core (cpu {options.cpu}), medians of {options.repeat} rounds, seconds")
     print("| model | file | objmodel.read | Open3D read_triangle_mesh | C++ read "
           "| Open3D / objmodel | objmodel / C++ | objmodel.read, default threads |")
     print("| --- | --- | --- | --- | --- | --- | --- | --- |")
@@ -80,13 +99,14 @@ def main():
         if not path.exists():
             subprocess.run([str(build / "tools" / "generate_obj"), "exported", str(triangles),
                             str(path)], check=True)
-        module = median_seconds(lambda p: objmodel.read(p, threads=1), path, options.repeat)
-        peer = median_seconds(lambda p: open3d.io.read_triangle_mesh(str(p)), path,
-                              options.repeat)
-        cpp = cpp_read_seconds(build, folder, triangles, options.repeat)
-        os.sched_setaffinity(0, every_cpu)
-        threaded = median_seconds(objmodel.read, path, options.repeat)
-        os.sched_setaffinity(0, {options.cpu})
+        rounds = []
+        for _ in range(options.repeat):
+            module = module_read_seconds(build, path, 1, {options.cpu})
+            peer = read_seconds(lambda p: open3d.io.read_triangle_mesh(str(p)), path)
+            cpp = cpp_read_seconds(build, folder, triangles)
+            threaded = module_read_seconds(build, path, 0, every_cpu)
+            rounds.append((module, peer, cpp, threaded))
+        module, peer, cpp, threaded = (statistics.median(column) for column in zip(*rounds))
         size = path.stat().st_size / 1e6
         print(f"| exported, {triangles:,} triangles | {size:.0f} MB | {module:.3f} | {peer:.3f} "
               f"| {cpp:.3f} | {peer / module:.1f} | {module / cpp:.2f} | {threaded:.3f} |",
