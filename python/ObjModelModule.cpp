@@ -85,9 +85,12 @@ bool reportsOutOfMemory(const std::string& message)
     raise(PyExc_ValueError, model.errorMessage);
 }
 
-// A failed write: OSError (its subclass for the system's errno), or MemoryError.
+// A failed write: the system's errno as its OSError, running out as MemoryError, and
+// OSError for what the writer refuses (a FIFO in the way, a name that would not read back).
 [[noreturn]] void raiseWriteFailure(const ObjModel& model)
 {
+    if (model.errorNumber != 0)
+        raiseSystemError(model.errorNumber, model.errorMessage);
     if (reportsOutOfMemory(model.errorMessage))
         raise(PyExc_MemoryError, model.errorMessage);
     raise(PyExc_OSError, model.errorMessage);
@@ -97,6 +100,7 @@ bool reportsOutOfMemory(const std::string& message)
 enum ArrayKind
 {
     VERTICES,
+    COLORS,
     NORMALS,
     TEXCOORDS,
     INDICES,
@@ -134,6 +138,8 @@ struct Model
         {
         case VERTICES:
             return visit(model.vertices, owner.floats);
+        case COLORS:
+            return visit(model.colors, owner.floats);
         case NORMALS:
             return visit(model.normals, owner.floats);
         case TEXCOORDS:
@@ -401,7 +407,8 @@ PYBIND11_MODULE(objmodel, module)
     module.doc() =
         "Wavefront OBJ models with their MTL materials: reading, smoothing, welding, writing.\n\n"
         "read(path) and read_bytes(data) return a Model, whose arrays (vertices, normals, "
-        "texcoords, indices, face_normals) are NumPy views of the model's own memory, no copy. "
+        "texcoords, colors, indices, face_normals) are NumPy views of the model's own memory, no "
+        "copy. "
         "smooth_normals and weld_vertices replace those arrays: views taken before keep the "
         "values they had (they hold the old memory), so take the arrays again after either.";
 
@@ -434,6 +441,14 @@ PYBIND11_MODULE(objmodel, module)
                 return view(self, m, VERTICES, m.model.vertices.data(), m.model.vertices.size(), 3);
             },
             "(N, 3) float32 positions of the N vertices, a view of the model's memory")
+        .def_property_readonly(
+            "colors",
+            [](py::object self) {
+                Model& m = self.cast<Model&>();
+                return view(self, m, COLORS, m.model.colors.data(), m.model.colors.size(), 3);
+            },
+            "(N, 3) float32 r, g, b of each vertex from 'v x y z r g b' lines, or (0, 3) "
+            "when no line has one")
         .def_property_readonly(
             "normals",
             [](py::object self) {
@@ -533,29 +548,32 @@ PYBIND11_MODULE(objmodel, module)
         .def(
             "write",
             [](Model& m, const py::object& path, const py::object& texcoords,
-               const py::object& matrix) {
+               const py::object& matrix, bool exact) {
                 const std::string file = pathBytes(path);
-                const bool withTexCoords =
+                ObjWriteOptions options;
+                options.texCoords =
                     texcoords.is_none() ? !m.model.texCoords.empty() : texcoords.cast<bool>();
+                options.exactNumbers = exact;
                 std::optional<Matrix4> transform;
                 if (!matrix.is_none())
-                    transform = toMatrix4(matrix);
+                    options.transform = &transform.emplace(toMatrix4(matrix));
                 Looking looking(m);
                 bool written = false;
                 {
                     py::gil_scoped_release released;
-                    written = m.model.write(file.c_str(), withTexCoords,
-                                            transform ? &*transform : nullptr);
+                    written = m.model.write(file.c_str(), options);
                 }
                 if (!written)
                     raiseWriteFailure(m.model);
             },
             py::arg("path"), py::arg("texcoords") = py::none(), py::arg("matrix") = py::none(),
+            py::arg("exact") = false,
             "Writes path and its MTL library beside it (path with .mtl for its extension). "
             "texcoords: write texture coordinates (None: when the model has them). matrix: a "
             "(4, 4) transform in NumPy's row-major sense, p' = matrix @ (x, y, z, 1); normals "
-            "turn with it. Raises OSError when a file cannot be written, both files then left "
-            "as they were.")
+            "turn with it. exact: shortest round-trip numbers instead of 6 significant digits, "
+            "so that a read of the file gives the arrays back bit for bit. Raises OSError "
+            "when a file cannot be written, both files then left as they were.")
         .def(
             "summary",
             [](const Model& m) {

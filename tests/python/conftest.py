@@ -24,6 +24,7 @@ HOSTILE = SOURCE / "tests" / "hostile"
 # The arrays model_arrays writes, in its order: name in the module, element type, columns.
 ARRAY_LAYOUT = [
     ("vertices", np.float32, 3),
+    ("colors", np.float32, 3),
     ("normals", np.float32, 3),
     ("texcoords", np.float32, 2),
     ("indices", np.uint32, 3),

@@ -1,6 +1,6 @@
 // model_arrays FILE.obj OUT: reads FILE.obj with ObjModel::read and writes the model's arrays
 // to OUT as they are in memory, for the Python module's tests to compare its views with:
-// vertices, normals, texCoords, indices, faceNormals in this order, each as its element count
+// vertices, colors, normals, texCoords, indices, faceNormals in this order, each as its element count
 // (unsigned 64-bit) followed by its elements. Exit status 1 when the read fails.
 #include "model/ObjModel.h"
 
@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     if (out == nullptr)
         return 1;
     writeArray(out, model.vertices.data(), model.vertices.size());
+    writeArray(out, model.colors.data(), model.colors.size());
     writeArray(out, model.normals.data(), model.normals.size());
     writeArray(out, model.texCoords.data(), model.texCoords.size());
     writeArray(out, model.indices.data(), model.indices.size());

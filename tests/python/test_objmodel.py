@@ -39,6 +39,15 @@ f 1 2 3
 f -3 -1 -2
 """
 
+# Vertex colours on every "v" line but one, which reads as white.
+COLOURED = b"""v 0 0 0 1 0 0
+v 1 0 0 0 1 0.5
+v 0 1 0
+v 1 1 0 0.25 0.125 2
+f 1 2 3
+f 2 4 3
+"""
+
 
 def write_file(folder, name, content):
     path = pathlib.Path(folder) / name
@@ -213,6 +222,47 @@ def test_matrix_is_row_major_and_turns_normals(tmp_path):
     assert not (tmp_path / "wrong.obj").exists()
 
 
+def test_vertex_colours(tmp_path):
+    path = write_file(tmp_path, "coloured.obj", COLOURED)
+    model = objmodel.read(path)
+    assert_same_arrays(model, library_arrays(path, tmp_path))
+    assert model.colors.tolist() == [[1, 0, 0], [0, 1, 0.5], [1, 1, 1], [0.25, 0.125, 2]]
+    assert objmodel.read(SAMPLE).colors.shape == (0, 3)
+
+    model.colors[2] = (0.5, 0.5, 0.5)  # written as the view holds it
+    model.write(tmp_path / "copy.obj")
+    assert objmodel.read(tmp_path / "copy.obj").colors.tolist()[2] == [0.5, 0.5, 0.5]
+
+
+def test_exact_writes_read_back_bit_for_bit(generated, tmp_path):
+    """With exact numbers, read, write, read gives the arrays back bit for bit; with six
+    digits, within six digits."""
+    # Values that six digits do not hold: a third, a long binary fraction, a large number.
+    awkward = write_file(tmp_path, "awkward.obj", b"""v 0.3333333432674408 0 0
+v 1 0.10000095516443253 0
+v 0 1 -123456.7890625
+vt 0.3333333432674408 0.7
+vn 0.1 0.2 0.3
+f 1/1/1 2/1/1 3/1/1
+""")
+    coloured = write_file(tmp_path, "coloured.obj", COLOURED)
+    for source in (awkward, SAMPLE, FIXTURES / "exported_cube.obj", coloured,
+                   generated("exported", 6000)):
+        model = read_quietly(source)
+        model.write(tmp_path / "exact.obj", exact=True)
+        model.write(tmp_path / "rounded.obj")
+        exact = read_quietly(tmp_path / "exact.obj")
+        rounded = read_quietly(tmp_path / "rounded.obj")
+        for name, _, _ in ARRAY_LAYOUT:
+            assert np.array_equal(bits(getattr(exact, name)), bits(getattr(model, name))), name
+            assert getattr(rounded, name).shape == getattr(model, name).shape, name
+        assert np.allclose(rounded.vertices, model.vertices, rtol=1e-5, atol=0)
+        assert np.allclose(rounded.normals, model.normals, rtol=0, atol=1e-5)
+        if source == awkward:
+            assert not np.array_equal(rounded.vertices, model.vertices)
+            assert not np.array_equal(rounded.texcoords, model.texcoords)
+
+
 @pytest.mark.parametrize("texcoords", [None, True, False])
 def test_write_then_read(texcoords, tmp_path):
     source = FIXTURES / "exported_cube.obj"
@@ -321,10 +371,6 @@ def test_paths_as_str_bytes_and_pathlike(tmp_path):
         objmodel.read(42)
 
 
-# Until the writer reports the errno of a failed open, an OSError without a subclass.
-ERRNO_PENDING = pytest.mark.xfail(strict=True, reason="the writer keeps no errno yet")
-
-
 def test_files_that_cannot_be_opened(tmp_path):
     with pytest.raises(FileNotFoundError) as raised:
         objmodel.read(tmp_path / "missing.obj")
@@ -357,7 +403,6 @@ def test_a_missing_library_is_a_warning(tmp_path):
             objmodel.read(HOSTILE / "library_missing.obj")
 
 
-@ERRNO_PENDING
 def test_failed_writes_are_os_errors(tmp_path):
     model = objmodel.read(SAMPLE)
     with pytest.raises(FileNotFoundError, match="Failed to open a file to save"):
