@@ -237,6 +237,12 @@ const std::vector<Case>& committedCases()
          std::string(MTL_FAILED) + "crlf.mtl" + std::string(1, '\0') + "evil"},
         // One library under three names, and the file itself twice: each read once.
         {"library_repeated.obj", true, {3, 1, 1, 2}, NO_ERROR},
+        // Missing libraries and a FIFO named again are not looked for again, yet the last
+        // one named is the one the message names.
+        {"library_names_repeated_missing.obj",
+         true,
+         {3, 1, 1, 1},
+         std::string(MTL_FAILED) + "gone_b.mtl"},
         // Cut in the middle of a face and of a colour: the short face is skipped.
         {"truncated.obj", true, {4, 2, 1, 1}, NO_ERROR},
 
