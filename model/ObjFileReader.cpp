@@ -427,7 +427,18 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
     }
 
     // Each corner is resolved once, in order, as the fan is written: vertices are thus
-    // created in the same order as by looking up every corner of every triangle.
+    // created in the same order as by looking up every corner of every triangle. Triangles
+    // and quads, nearly every face, are written whole, without zeroing their room first.
+    constexpr std::size_t SMALL_FACE = 4;
+    if (count <= SMALL_FACE)
+    {
+        std::uint32_t triangles[3 * (SMALL_FACE - 2)];
+        FanWriter fan(triangles);
+        for (std::size_t i = 0; i < count; ++i)
+            fan.add(vertexOf(chunk, numbers[i], line));
+        model.indices.insert(model.indices.end(), triangles, triangles + 3 * (count - 2));
+        return true;
+    }
     model.indices.resize(indexCount + 3 * (count - 2));
     FanWriter fan(model.indices.data() + indexCount);
     for (std::size_t i = 0; i < count; ++i)
@@ -516,23 +527,17 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
         return vertex;
     }
     const float* position = &fileVertices[3 * std::size_t(resolved.position)];
-    vertices.push_back(position[0]);
-    vertices.push_back(position[1]);
-    vertices.push_back(position[2]);
+    vertices.insert(vertices.end(), position, position + 3);
     const float* fileNormal =
         written.normal != 0 ? &fileNormals[3 * std::size_t(resolved.normal)] : nullptr;
     if (fileNormal != nullptr && isFinite(fileNormal))
     {
-        normals.push_back(fileNormal[0]);
-        normals.push_back(fileNormal[1]);
-        normals.push_back(fileNormal[2]);
+        normals.insert(normals.end(), fileNormal, fileNormal + 3);
     }
     else
     {
         // Missing or unusable: filled with a face normal at the end.
-        normals.push_back(NAN);
-        normals.push_back(NAN);
-        normals.push_back(NAN);
+        normals.insert(normals.end(), 3, NAN);
         ++normalsMissing;
     }
     appendTexCoord(written, written.texCoord != 0
