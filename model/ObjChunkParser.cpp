@@ -101,11 +101,51 @@ bool sameReference(const ParsedReference& a, const ParsedReference& b)
 
 }  // namespace
 
+namespace
+{
+
+std::size_t nearbySlotOf(const FaceReference& w)
+{
+    // Numbers that grow together (p/t/n of an exported mesh, p of a scan) step through
+    // neighbouring slots.
+    return static_cast<std::uint32_t>(w.position) + 3u * static_cast<std::uint32_t>(w.texCoord) +
+           5u * static_cast<std::uint32_t>(w.normal);
+}
+
+}  // namespace
+
 std::uint32_t ChunkReferenceNumbers::numberOf(const ParsedReference& reference,
                                               PageArray<ParsedReference>& references)
 {
     if (2 * (used + 1) > slots.size())
         grow(references);
+    if (!reference.canonical)
+        return hashedNumberOf(reference, references);
+    const FaceReference& w = reference.written;
+    const std::size_t mask = nearby.size() - 1;
+    std::size_t slot = nearbySlotOf(w) & mask;
+    for (std::size_t probe = 0; probe < NEARBY_PROBES; ++probe, slot = (slot + 1) & mask)
+    {
+        NearbySlot& entry = nearby[slot];
+        if (entry.written.position == 0)
+        {
+            // Not in the hashed table either: a reference goes there only when its nearby
+            // slots are all taken, and they stay taken until both tables are rebuilt.
+            references.push_back(reference);
+            ++used;
+            entry.written = w;
+            return entry.number = static_cast<std::uint32_t>(references.size() - 1);
+        }
+        if (entry.written.position == w.position && entry.written.texCoord == w.texCoord &&
+            entry.written.normal == w.normal)
+            return entry.number;
+    }
+    return hashedNumberOf(reference, references);
+}
+
+std::uint32_t ChunkReferenceNumbers::hashedNumberOf(const ParsedReference& reference,
+                                                    PageArray<ParsedReference>& references)
+{
     const std::size_t mask = slots.size() - 1;
     for (std::size_t slot = hashOf(reference) & mask;; slot = (slot + 1) & mask)
     {
@@ -121,31 +161,57 @@ std::uint32_t ChunkReferenceNumbers::numberOf(const ParsedReference& reference,
     }
 }
 
+void ChunkReferenceNumbers::placeHashed(std::uint32_t number,
+                                        const PageArray<ParsedReference>& references)
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t slot = hashOf(references[number]) & mask;
+    while (slots[slot] != EMPTY)
+        slot = (slot + 1) & mask;
+    slots[slot] = number;
+}
+
 void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references)
 {
-    PageArray<std::uint32_t> larger(std::max<std::size_t>(1024, 2 * slots.size()), EMPTY);
-    const std::size_t mask = larger.size() - 1;
-    for (const std::uint32_t number : slots)
+    const std::size_t size = std::max<std::size_t>(1024, 2 * slots.size());
+    nearby.assign(size, NearbySlot());
+    slots.assign(size, EMPTY);
+    // In order of number, each where a lookup now looks for it first.
+    const std::size_t mask = size - 1;
+    for (std::uint32_t number = 0; number < references.size(); ++number)
     {
-        if (number == EMPTY)
-            continue;
-        std::size_t slot = hashOf(references[number]) & mask;
-        while (larger[slot] != EMPTY)
-            slot = (slot + 1) & mask;
-        larger[slot] = number;
+        const ParsedReference& reference = references[number];
+        bool placed = false;
+        std::size_t slot = nearbySlotOf(reference.written) & mask;
+        for (std::size_t probe = 0; reference.canonical && !placed && probe < NEARBY_PROBES;
+             ++probe, slot = (slot + 1) & mask)
+        {
+            if (nearby[slot].written.position == 0)
+            {
+                nearby[slot] = NearbySlot{reference.written, number};
+                placed = true;
+            }
+        }
+        if (!placed)
+            placeHashed(number, references);
     }
-    slots.swap(larger);
 }
 
 void ChunkReferenceNumbers::clear()
 {
-    // A chunk of unusually many distinct references (one long face line) leaves a table
-    // that every later chunk would have to wipe: it is given back instead.
-    constexpr std::size_t ORDINARY_SLOTS = std::size_t(1) << 16;
+    // A chunk of unusually many distinct references (one long face line) leaves tables
+    // that every later chunk would have to wipe: they are given back instead.
+    constexpr std::size_t ORDINARY_SLOTS = std::size_t(1) << 18;
     if (slots.size() > ORDINARY_SLOTS)
+    {
+        PageArray<NearbySlot>().swap(nearby);
         PageArray<std::uint32_t>().swap(slots);
+    }
     else
+    {
+        std::fill(nearby.begin(), nearby.end(), NearbySlot());
         std::fill(slots.begin(), slots.end(), EMPTY);
+    }
     used = 0;
 }
 

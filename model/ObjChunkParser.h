@@ -55,22 +55,39 @@ struct ChunkElement
 
 // The chunk's own numbering of the references its face lines make: one number per
 // distinct reference (the same text), given in order of first use, so that the merge looks
-// each distinct reference up once per chunk instead of once per corner. An open-addressing
-// table of numbers hashed with absl's seeded hash, so that no file can crowd one bucket.
+// each distinct reference up once per chunk instead of once per corner. Canonical
+// references are looked for first among a few slots picked by their numbers, which hold
+// the numbers themselves: the references of neighbouring faces land close together and are
+// compared without a second load. A reference whose slots are taken, and every other
+// spelling, goes to an open-addressing table hashed with absl's seeded hash, so that no file
+// can crowd one bucket or make a lookup scan far.
 class ChunkReferenceNumbers
 {
 public:
     // The number of reference, appending it to references when it is new.
     std::uint32_t numberOf(const ParsedReference& reference,
                            PageArray<ParsedReference>& references);
-    void clear();  // forgets every number, keeping a table of ordinary size
+    void clear();  // forgets every number, keeping tables of ordinary size
 
 private:
+    struct NearbySlot
+    {
+        FaceReference written;  // position 0 (never a canonical one): empty
+        std::uint32_t number = 0;
+    };
+    // The slots a canonical reference may take in the nearby table, looked at in turn.
+    static constexpr std::size_t NEARBY_PROBES = 8;
+
+    std::uint32_t hashedNumberOf(const ParsedReference& reference,
+                                 PageArray<ParsedReference>& references);
+    void placeHashed(std::uint32_t number, const PageArray<ParsedReference>& references);
+    // Both tables anew, twice the size, from the references numbered so far.
     void grow(const PageArray<ParsedReference>& references);
 
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
-    PageArray<std::uint32_t> slots;  // a power of two of them, at most half used
-    std::size_t used = 0;
+    PageArray<NearbySlot> nearby;    // a power of two of them, at most half used
+    PageArray<std::uint32_t> slots;  // the same count; numbers, or EMPTY
+    std::size_t used = 0;            // numbers given, in either table
 };
 
 // Filled on a parsing thread: its arrays take pages, not malloc's memory (PageAllocator.h).
