@@ -1,15 +1,20 @@
 // objmodel convert IN OUT [options]: reads IN, welds and smooths it in the order the options
 // are given, and writes OUT with its material library, transformed by the translations,
-// rotations and scalings in the order given.
-// It loses no data: it refuses an OUT or an OUT library that would replace IN or a library
-// that IN names, and the library's write replaces nothing unless both files are complete.
+// rotations and scalings in the order given. IN - reads standard input, OUT - writes the
+// OBJ text to standard output (without a library unless --mtl names its file).
+// It loses no data: texture coordinates and vertex colours go out when IN has them, it
+// refuses an OUT or an OUT library that would replace IN or a library that IN names, and
+// the library's write replaces nothing unless both files are complete.
 #include "cli/Tool.h"
 #include "math/Matrix4.h"
 #include "model/ObjModel.h"
+#include "model/OutputFile.h"
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -22,7 +27,9 @@ struct ConvertOptions
     std::string outPath;
     int weldCount = 0;
     std::vector<float> smoothDegrees;
-    bool texCoords = false;
+    bool noTexCoords = false;
+    bool exact = false;
+    std::string mtlPath;  // --mtl: where the library of an OUT of - goes; "" for none
     std::vector<float> translations;     // x, y, z per --translate
     std::vector<std::string> rotations;  // axis, degrees per --rotate, as written
     std::vector<float> rotationDegrees;  // the degrees of each rotation
@@ -59,21 +66,31 @@ bool isSameFile(const std::string& a, const std::string& b)
 
 // The reason to refuse writing OUT, or nothing: OUT or the library written beside it would
 // replace IN or a library that IN names (model, read from IN, knows them all).
-std::optional<std::string> refusal(const ObjModel& model, const std::string& inPath,
-                                   const std::string& outPath)
+// Standard input and output are no files to compare, and an OUT of - has a library only
+// with --mtl.
+std::optional<std::string> refusal(const ObjModel& model, const ConvertOptions& options)
 {
     struct Source
     {
         std::string path;
         const char* what;
     };
-    std::vector<Source> sources = {{inPath, "the input file"}};
+    std::vector<Source> sources;
+    if (options.inPath != STANDARD_STREAM)
+        sources.push_back({options.inPath, "the input file"});
     for (const std::string& library : model.mtlLibraryPaths)
         sources.push_back({library, "a material library of the input"});
 
-    const std::string outLibrary = ObjModel::mtlPathFor(outPath);
-    const Source targets[] = {{outPath, "The output file"},
-                              {outLibrary, "The output's material library"}};
+    std::vector<Source> targets;
+    if (options.outPath != STANDARD_STREAM)
+    {
+        targets.push_back({options.outPath, "The output file"});
+        targets.push_back({ObjModel::mtlPathFor(options.outPath), "The output's material library"});
+    }
+    else if (!options.mtlPath.empty())
+    {
+        targets.push_back({options.mtlPath, "The output's material library"});
+    }
     for (const Source& target : targets)
     {
         for (const Source& source : sources)
@@ -124,22 +141,62 @@ std::optional<Matrix4> process(ObjModel& model, const ConvertOptions& options,
     return transform;
 }
 
+// The OBJ text to standard output, the library to --mtl's file when given, named by its
+// file name in the "mtllib" line as a written file's library is. The library's file is
+// made (under a temporary name) before any text goes out, so that a library that cannot be
+// written fails the command before standard output holds a model naming it.
+int writeToStandardOutput(ObjModel& model, const ConvertOptions& options,
+                          const ObjWriteOptions& writeOptions)
+{
+    const std::string& mtlPath = options.mtlPath;
+    OutputFile libraryFile;
+    if (!mtlPath.empty() && (!libraryFile.inspect(mtlPath) || !libraryFile.create()))
+    {
+        printError(withReason("Failed to open a mtl file to save: " + mtlPath, libraryFile.error()));
+        return EXIT_FILE_FAILED;
+    }
+    const std::string mtlName = mtlPath.substr(mtlPath.rfind('/') + 1);
+    std::ostringstream library;
+    if (!model.write(std::cout, mtlPath.empty() ? nullptr : &library, mtlName, writeOptions))
+    {
+        printError(model.errorMessage);
+        return EXIT_FILE_FAILED;
+    }
+    const std::string text = library.str();
+    if (!mtlPath.empty() && (!libraryFile.write(text.data(), text.size()) ||
+                             !libraryFile.finish() || !libraryFile.commit()))
+    {
+        printError(withReason("Failed to write a mtl file to save: " + mtlPath, libraryFile.error()));
+        return EXIT_FILE_FAILED;
+    }
+    return finishOutput();
+}
+
 int runConvert(const ConvertOptions& options, const NamedOptions& named)
 {
+    if (const int status = checkInput(options.inPath))
+        return status;
     ObjModel model;
-    std::string warning;
-    if (!readModelReporting(options.inPath, model, warning))
+    std::vector<std::string> warnings;
+    if (!readModelReporting(options.inPath, model, warnings))
         return EXIT_FILE_FAILED;
-    if (const std::optional<std::string> reason = refusal(model, options.inPath, options.outPath))
+    if (const std::optional<std::string> reason = refusal(model, options))
     {
         printError(*reason);
         return EXIT_FILE_FAILED;
     }
 
     const std::optional<Matrix4> transform = process(model, options, named);
-    if (!model.write(options.outPath.c_str(), options.texCoords, transform ? &*transform : nullptr))
+    ObjWriteOptions writeOptions;
+    // What IN has goes out: the written library names the textures the coordinates map.
+    writeOptions.texCoords = !options.noTexCoords && !model.texCoords.empty();
+    writeOptions.transform = transform ? &*transform : nullptr;
+    writeOptions.exactNumbers = options.exact;
+    if (options.outPath == STANDARD_STREAM)
+        return writeToStandardOutput(model, options, writeOptions);
+    if (!model.write(options.outPath.c_str(), writeOptions))
     {
-        printError(model.errorMessage);
+        printError(withReason(model.errorMessage, model.errorNumber));
         return EXIT_FILE_FAILED;
     }
     return EXIT_OK;
@@ -185,8 +242,12 @@ Command addConvertCommand(CLI::App& tool)
         "Read IN, weld and/or smooth it in the order given, and write OUT with its material "
         "library (OUT with its extension replaced by .mtl), transformed by the options in the "
         "order given. Existing files are replaced only once both are written completely.");
-    parser->add_option("IN", options->inPath, "OBJ file to read")->required();
-    parser->add_option("OUT", options->outPath, "OBJ file to write")->required();
+    parser->add_option("IN", options->inPath, "OBJ file to read; - reads standard input")
+        ->required();
+    parser
+        ->add_option("OUT", options->outPath,
+                     "OBJ file to write; - writes standard output (no library unless --mtl)")
+        ->required();
 
     // Each value of a repeatable option takes exactly its own arguments, never the next
     // positional one.
@@ -196,16 +257,27 @@ Command addConvertCommand(CLI::App& tool)
             ->allow_extra_args(false);
     };
     named->weld = parser->add_flag("--weld", options->weldCount,
-                                   "Merge vertices equal in position, normal and texture "
-                                   "coordinate");
+                                   "Merge vertices equal in position, normal, texture "
+                                   "coordinate and colour");
     named->smooth = repeatable(
         parser->add_option("--smooth", options->smoothDegrees,
                            "Regenerate the normals: faces meeting at less than DEG share "
                            "smoothed normals, others stay flat"),
         1);
     named->smooth->check(ANGLE_DEGREES)->option_text("DEG");
-    parser->add_flag("--texcoords", options->texCoords,
-                     "Write texture coordinates too (left out otherwise)");
+    // Texture coordinates go out whenever IN has them; --texcoords, which once asked for
+    // them, is still taken.
+    CLI::Option* texCoords =
+        parser->add_flag("--texcoords", "Write texture coordinates (the default when IN has them)");
+    parser->add_flag("--no-texcoords", options->noTexCoords, "Leave texture coordinates out")
+        ->excludes(texCoords);
+    parser->add_flag("--exact", options->exact,
+                     "Write numbers in the shortest form that reads back as the same float, "
+                     "instead of 6 significant digits");
+    CLI::Option* mtl = parser->add_option(
+        "--mtl", options->mtlPath, "With OUT -: write the material library to FILE, named by the "
+                                   "OBJ text's mtllib line");
+    mtl->option_text("FILE");
     named->translate =
         repeatable(parser->add_option("--translate", options->translations, "Move by X Y Z"), 3);
     named->translate->check(FINITE_NUMBER)->option_text("X Y Z");
@@ -219,6 +291,11 @@ Command addConvertCommand(CLI::App& tool)
 
     parser->callback([options, parser] {
         checkTransformArguments(*options);
+        if (!options->mtlPath.empty() && options->outPath != STANDARD_STREAM)
+            throw CLI::ValidationError("--mtl", "is for an OUT of -: a file's library goes "
+                                                "beside it");
+        if (options->mtlPath == STANDARD_STREAM)
+            throw CLI::ValidationError("--mtl", "standard output takes the OBJ text");
         options->order.assign(parser->parse_order().begin(), parser->parse_order().end());
     });
     return {parser, [options, named] { return runConvert(*options, *named); }};

@@ -40,7 +40,7 @@ void writeMaterial(JsonWriter& json, const ObjMaterial& material)
 // The summary's facts (same counts, same box, groups and materials in the same order), the
 // edge counts and what the reader noted without failing.
 void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& options,
-               const EdgeCounts& counts, const std::string& warning)
+               const EdgeCounts& counts, const std::vector<std::string>& warnings)
 {
     JsonWriter json(out);
     json.beginObject();
@@ -52,17 +52,28 @@ void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& opti
     json.member("vertexCount", model.vertices.size() / 3);
     json.member("normalCount", model.normals.size() / 3);
     json.member("texCoordCount", model.texCoords.size() / 2);
+    if (!model.colors.empty())
+        json.member("colorCount", model.colors.size() / 3);
 
-    const BoundingBox& box = model.boundingBox;
-    const float minimum[3] = {box.minX, box.minY, box.minZ};
-    const float maximum[3] = {box.maxX, box.maxY, box.maxZ};
+    // Without vertices the box holds its start values, the largest float and its negative:
+    // no box at all.
     json.key("boundingBox");
-    json.beginObject();
-    json.key("min");
-    json.values(minimum, 3);
-    json.key("max");
-    json.values(maximum, 3);
-    json.endObject();
+    if (model.vertices.empty())
+    {
+        json.null();
+    }
+    else
+    {
+        const BoundingBox& box = model.boundingBox;
+        const float minimum[3] = {box.minX, box.minY, box.minZ};
+        const float maximum[3] = {box.maxX, box.maxY, box.maxZ};
+        json.beginObject();
+        json.key("min");
+        json.values(minimum, 3);
+        json.key("max");
+        json.values(maximum, 3);
+        json.endObject();
+    }
 
     json.key("groups");
     json.beginArray(true);
@@ -93,7 +104,7 @@ void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& opti
 
     json.key("warnings");
     json.beginArray(true);
-    if (!warning.empty())
+    for (const std::string& warning : warnings)
         json.value(warning);
     json.endArray();
     json.endObject();
@@ -101,9 +112,11 @@ void writeJson(std::ostream& out, const ObjModel& model, const InfoOptions& opti
 
 int runInfo(const InfoOptions& options)
 {
+    if (const int status = checkInput(options.path))
+        return status;
     ObjModel model;
-    std::string warning;
-    if (!readModelReporting(options.path, model, warning))
+    std::vector<std::string> warnings;
+    if (!readModelReporting(options.path, model, warnings))
         return EXIT_FILE_FAILED;
 
     if (!options.json)
@@ -116,7 +129,7 @@ int runInfo(const InfoOptions& options)
 
     std::ostream discard(nullptr);  // the analysis's console lines, not wanted here
     const EdgeCounts counts = countEdges(model, options.hardEdgeDegrees, discard);
-    writeJson(std::cout, model, options, counts, warning);
+    writeJson(std::cout, model, options, counts, warnings);
     return finishOutput();
 }
 }  // namespace
@@ -126,7 +139,8 @@ Command addInfoCommand(CLI::App& tool)
     auto options = std::make_shared<InfoOptions>();
     CLI::App* parser = tool.add_subcommand(
         "info", "Print the model summary and the triangle, edge and hard-edge counts.");
-    parser->add_option("FILE", options->path, "OBJ file to read")->required();
+    parser->add_option("FILE", options->path, "OBJ file to read; - reads standard input")
+        ->required();
     parser
         ->add_option("--angle", options->hardEdgeDegrees,
                      "Hard-edge threshold: edges whose faces meet at this angle or more "

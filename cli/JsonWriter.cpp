@@ -182,3 +182,9 @@ void JsonWriter::values(const float* numbers, std::size_t count)
         value(numbers[i]);
     endArray();
 }
+
+void JsonWriter::null()
+{
+    beforeValue();
+    out << "null";
+}

@@ -32,6 +32,7 @@ public:
     void value(std::size_t number);
     void value(int number);
     void values(const float* numbers, std::size_t count);  // as one array
+    void null();
     template <typename T> void member(std::string_view name, const T& v)
     {
         key(name);

@@ -3,8 +3,14 @@
 
 #include "model/ObjModel.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string printable(std::string_view text)
 {
@@ -45,25 +51,121 @@ int finishOutput()
     return EXIT_FILE_FAILED;
 }
 
-bool readModel(const std::string& path, ObjModel& model, std::string& message)
+const char* const STANDARD_STREAM = "-";
+
+int checkInput(const std::string& path)
 {
+    if (path != STANDARD_STREAM || !isatty(STDIN_FILENO))
+        return EXIT_OK;
+    printError("Standard input is a terminal: pipe a model into it, or name a file instead of -.");
+    return EXIT_USAGE;
+}
+
+std::string withReason(const std::string& message, int errorNumber)
+{
+    return errorNumber == 0 ? message : message + ": " + std::strerror(errorNumber);
+}
+
+namespace
+{
+
+// A library of a model read from standard input, as a read of a file finds its libraries:
+// a regular file (a FIFO would block, a folder is none), or nothing.
+std::optional<std::string> readRegularFile(const std::string& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status;
+    std::optional<std::string> bytes;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+    {
+        bytes.emplace();
+        char buffer[1 << 16];
+        for (ssize_t got; (got = read(descriptor, buffer, sizeof buffer)) != 0;)
+        {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                bytes.reset();
+                break;
+            }
+            bytes->append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(descriptor);
+    return bytes;
+}
+
+// All of standard input; false with errno on a read error.
+bool readStandardInput(std::string& bytes)
+{
+    char buffer[1 << 16];
+    for (;;)
+    {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+bool readModel(const std::string& path, ObjModel& model, std::string& error,
+               std::vector<std::string>& warnings)
+{
+    warnings.clear();
     // The model keeps its last message across a successful read, so a message that differs
     // from the fresh model's is one this read left.
     const std::string untouched = model.errorMessage;
-    const bool accepted = model.read(path.c_str());
-    message = accepted && model.errorMessage == untouched ? std::string() : model.errorMessage;
-    return accepted;
-}
-
-bool readModelReporting(const std::string& path, ObjModel& model, std::string& warning)
-{
-    if (!readModel(path, model, warning))
+    bool accepted = false;
+    if (path == STANDARD_STREAM)
     {
-        printError(warning);
-        warning.clear();
+        std::string bytes;
+        if (!readStandardInput(bytes))
+        {
+            error = withReason("Failed to read standard input", errno);
+            return false;
+        }
+        // Its libraries are looked for where a file's would be, in its folder: the working
+        // folder.
+        accepted = model.readFromMemory(bytes, "stdin", readRegularFile);
+    }
+    else
+    {
+        accepted = model.read(path.c_str());
+    }
+    if (!accepted)
+    {
+        error = withReason(model.errorMessage, model.errorNumber);
         return false;
     }
-    if (!warning.empty())
+    error.clear();
+    if (model.errorMessage != untouched)
+        warnings.push_back(model.errorMessage);
+    for (const std::string& material : model.missingMaterials)
+        warnings.push_back("Undefined material in " + model.fileName + ": " + material);
+    if (model.indices.empty())
+        warnings.push_back("No triangles in " + model.fileName);
+    return true;
+}
+
+bool readModelReporting(const std::string& path, ObjModel& model,
+                        std::vector<std::string>& warnings)
+{
+    std::string error;
+    if (!readModel(path, model, error, warnings))
+    {
+        printError(error);
+        return false;
+    }
+    for (const std::string& warning : warnings)
         printWarning(warning);
     return true;
 }

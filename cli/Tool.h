@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ObjModel;
 
@@ -44,13 +45,27 @@ void printWarning(const std::string& message);  // "objmodel: warning: " + messa
 // printed did not get through (a full disk behind a redirection, a closed pipe).
 int finishOutput();
 
-// Reads path into a fresh model. False when the reader rejects it; message then holds the
-// reader's reason (with file and line where it has them). On success, message holds what
-// the reader noted without failing (a material library it could not open), or "".
-bool readModel(const std::string& path, ObjModel& model, std::string& message);
+// The name of standard input and output on the command line ("-"); messages about what was
+// read from standard input call it stdin.
+extern const char* const STANDARD_STREAM;
+// EXIT_USAGE with a message when path is "-" and standard input is a terminal: a model is
+// piped in, never typed, and reading would wait for the terminal. EXIT_OK otherwise.
+int checkInput(const std::string& path);
+
+// Reads path ("-": standard input, its libraries looked for in the working folder) into a
+// fresh model. False when it cannot be read or the reader rejects it; error then holds the
+// reader's reason (with file and line where it has them) and the system's (no such file,
+// a folder, permission denied). On success, warnings holds what the read went without: a
+// material library it could not open, materials no library defines, and a model without
+// triangles.
+bool readModel(const std::string& path, ObjModel& model, std::string& error,
+               std::vector<std::string>& warnings);
 // readModel for a command that goes on with the model: the reason of a failure goes to
-// standard error as an error, a note of a successful read as a warning (and into warning).
-bool readModelReporting(const std::string& path, ObjModel& model, std::string& warning);
+// standard error as an error, each warning as a warning.
+bool readModelReporting(const std::string& path, ObjModel& model,
+                        std::vector<std::string>& warnings);
+// The library's message with the system's reason after it, when there is one.
+std::string withReason(const std::string& message, int errorNumber);
 
 // The argument as a float, when it is a number that a float holds finitely.
 bool parseFiniteFloat(const std::string& text, float& value);

@@ -4,6 +4,7 @@
 #include "cli/Tool.h"
 
 #include <exception>
+#include <iostream>
 #include <string>
 
 #ifndef OBJMODEL_VERSION
@@ -23,6 +24,25 @@ int main(int argc, char** argv)
 
     const Command commands[] = {addInfoCommand(tool), addCheckCommand(tool),
                                 addConvertCommand(tool)};
+    // The parser would only say that a command is required: the first word that is no
+    // option is the command, and one that is none is named with the commands there are.
+    if (argc > 1 && argv[1][0] != '-')
+    {
+        std::string names;
+        bool known = false;
+        for (const Command& command : commands)
+        {
+            known = known || command.parser->get_name() == argv[1];
+            names += (names.empty() ? "" : ", ") + command.parser->get_name();
+        }
+        if (!known)
+        {
+            std::cerr << "objmodel: Unknown command " << printable(argv[1])
+                      << "; the commands are " << names
+                      << ".\nRun 'objmodel --help' for more information.\n";
+            return EXIT_USAGE;
+        }
+    }
     try
     {
         tool.parse(argc, argv);

@@ -587,11 +587,19 @@ void ObjFileReader::selectMaterial(std::string_view nameView)
 {
     const std::string name(nameView);
     // findMaterial's answer, from an index of the materials read so far.
+    // A name looked for in vain is kept as -1, so that it is reported once; a library read
+    // later may still define it.
     for (; materialsIndexed < model.materials.size(); ++materialsIndexed)
-        materialByName.try_emplace(model.materials[materialsIndexed].name,
-                                   static_cast<int>(materialsIndexed));
-    const auto found = materialByName.find(name);
-    model.currentMaterialIndex = found == materialByName.end() ? -1 : found->second;
+    {
+        const auto [entry, isNew] = materialByName.try_emplace(
+            model.materials[materialsIndexed].name, static_cast<int>(materialsIndexed));
+        if (!isNew && entry->second < 0)
+            entry->second = static_cast<int>(materialsIndexed);
+    }
+    const auto [found, isNew] = materialByName.try_emplace(name, -1);
+    if (isNew)
+        model.missingMaterials.push_back(name);
+    model.currentMaterialIndex = found->second;
     model.materialAssigned = false;
     if (model.currentMaterialIndex < 0 || model.currentGroupIndex < 0)
         return;

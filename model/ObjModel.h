@@ -221,6 +221,10 @@ public:
     // the order first named, each path once; found or not, so that a caller can tell which
     // files a model's materials come from (or would) without reading the file again.
     std::vector<std::string> mtlLibraryPaths;
+    // Every name a "usemtl" line of the last read gave that no material read so far had
+    // (its library missing, or named later), each once, in file order: those faces went
+    // without that material.
+    std::vector<std::string> missingMaterials;
     std::string errorMessage = "No Error.";
     // errno of the last failure that came from the system (opening, reading or writing a
     // file: ENOENT, EACCES, EISDIR for a folder), 0 when the last failure was not the

@@ -24,6 +24,7 @@ void takeFailure(ObjModel& to, ObjModel& from) noexcept
     to.fileName.swap(from.fileName);
     to.mtlFileName.clear();
     to.mtlLibraryPaths.clear();
+    to.missingMaterials.clear();
     to.errorMessage.swap(from.errorMessage);
 }
 
@@ -140,5 +141,6 @@ void ObjModel::adoptReadModel(ObjModel& model)
     fileName = std::move(model.fileName);
     mtlFileName = std::move(model.mtlFileName);
     mtlLibraryPaths = std::move(model.mtlLibraryPaths);
+    missingMaterials = std::move(model.missingMaterials);
     errorMessage = std::move(model.errorMessage);
 }

@@ -364,11 +364,13 @@ Hard Edges Count: 12
         status, out, err = run("info", model)
         self.assertEqual(status, 0)
         self.assertEqual(err, "objmodel: warning: Failed to open a MTL file to read: %s\n"
+                         "objmodel: warning: Undefined material in cube.obj: red\n"
                          % self.path("cube.mtl"))
         self.assertIn("Material Count: 0\n", out)
         document = self.info_json(model)
         self.assertEqual(document["warnings"],
-                         ["Failed to open a MTL file to read: " + self.path("cube.mtl")])
+                         ["Failed to open a MTL file to read: " + self.path("cube.mtl"),
+                          "Undefined material in cube.obj: red"])
 
     def test_a_failed_standard_output_is_an_error(self):
         model = self.write("cube.obj", CUBE)
@@ -396,8 +398,12 @@ class InfoJson(Folder):
         def fixed(value):
             return r"(-?inf|-?nan)" if value is None else re.escape("%.3f" % as_float(value))
         box = document["boundingBox"]
-        self.assertRegex(summary["box"], "^\\(%s\\) - \\(%s\\)$" % (
-            ", ".join(fixed(v) for v in box["min"]), ", ".join(fixed(v) for v in box["max"])))
+        if box is None:  # no vertices: the summary prints the reader's start values
+            self.assertEqual(document["vertexCount"], 0)
+        else:
+            self.assertRegex(summary["box"], "^\\(%s\\) - \\(%s\\)$" % (
+                ", ".join(fixed(v) for v in box["min"]),
+                ", ".join(fixed(v) for v in box["max"])))
 
         for group, printed in zip(document["groups"], summary["groups"]):
             self.assertEqual(
@@ -429,12 +435,21 @@ class InfoJson(Folder):
             with self.subTest(path=os.path.basename(path)):
                 self.check_against_summary(path)
 
-    def test_an_empty_model_keeps_the_sentinel_box(self):
-        document = self.check_against_summary(self.write("points.obj", "v 1 2 3\n"))
-        box = document["boundingBox"]
-        self.assertEqual([as_float(v) for v in box["min"]], [3.4028234663852886e38] * 3)
-        self.assertEqual([as_float(v) for v in box["max"]], [-3.4028234663852886e38] * 3)
-        self.assertEqual(document["groups"], [])
+    def test_a_model_without_vertices_has_no_box_and_a_warning(self):
+        for name, text in [("points.obj", "v 1 2 3\n"), ("lines.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n"),
+                           ("empty.obj", "")]:
+            with self.subTest(name):
+                path = self.write(name, text)
+                document = self.check_against_summary(path)
+                self.assertIsNone(document["boundingBox"])
+                self.assertEqual(document["groups"], [])
+                self.assertEqual(document["warnings"], ["No triangles in " + name])
+                # The summary itself stays as the viewer prints it; the warning goes to
+                # standard error.
+                status, out, err = run("info", path)
+                self.assertEqual(status, 0)
+                self.assertIn("  Bounding Box: (340282346638528859811704183484516925440.000", out)
+                self.assertEqual(err, "objmodel: warning: No triangles in %s\n" % name)
 
     def test_names_with_quotes_backslashes_controls_and_utf8_stay_valid_json(self):
         self.write("names.mtl", 'newmtl say"hi"\nnewmtl back\\slash\nmap_Kd caf\u00e9.png\n')
@@ -462,14 +477,33 @@ class InfoJson(Folder):
 class Check(Folder):
     def test_one_line_per_file_and_status_0_when_every_file_reads(self):
         self.write("cube.mtl", CUBE_MTL)
-        paths = [self.write("cube.obj", CUBE), self.write("triangle.obj", TRIANGLE),
-                 self.write("empty.obj", "")]
+        paths = [self.write("cube.obj", CUBE), self.write("triangle.obj", TRIANGLE)]
         status, out, err = run("check", *paths)
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out.splitlines(), [
             paths[0] + ": triangles 12, vertices 8, groups 1, materials 1",
-            paths[1] + ": triangles 1, vertices 3, groups 1, materials 0",
-            paths[2] + ": triangles 0, vertices 0, groups 0, materials 0"])
+            paths[1] + ": triangles 1, vertices 3, groups 1, materials 0"])
+        # Quiet: only what fails is printed.
+        self.assertEqual(run("check", "--quiet", *paths), (0, "", ""))
+
+    def test_a_file_that_holds_no_triangles_fails(self):
+        good = self.write("triangle.obj", TRIANGLE)
+        cases = {
+            "empty.obj": b"",
+            "points.obj": b"v 0 0 0\nv 1 0 0\nv 0 1 0\n",
+            "lines.obj": b"v 0 0 0\nv 1 0 0\nl 1 2\n",
+            "utf16.obj": "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n".encode("utf-16"),
+        }
+        paths = [self.write(name, data) for name, data in cases.items()]
+        for options in ([], ["--quiet"], ["--strict"]):
+            with self.subTest(options=options):
+                status, out, err = run("check", *options, good, *paths)
+                self.assertEqual(status, 1)
+                self.assertEqual(out, "" if options == ["--quiet"] else
+                                 good + ": triangles 1, vertices 3, groups 1, materials 0\n")
+                self.assertEqual(err.splitlines(),
+                                 ["%s: error: No triangles in %s" % (path, name)
+                                  for path, name in zip(paths, cases)])
 
     def test_a_failed_file_gets_the_readers_message_and_status_1(self):
         good = self.write("good.obj", TRIANGLE)
@@ -481,11 +515,13 @@ class Check(Folder):
                                             "materials 0"] * 2)
         self.assertEqual(err.splitlines(), [
             broken + ": error: Invalid face reference in broken.obj line 4: 3/1/1/1",
-            missing + ": error: Failed to open a OBJ file to read: " + missing])
+            missing + ": error: Failed to open a OBJ file to read: " + missing +
+            ": No such file or directory"])
 
     def test_a_warning_fails_only_with_strict(self):
         model = self.write("cube.obj", CUBE)
-        warning = "Failed to open a MTL file to read: " + self.path("cube.mtl")
+        warning = ("Failed to open a MTL file to read: " + self.path("cube.mtl") +
+                   "; Undefined material in cube.obj: red")
         status, out, err = run("check", model)
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out, "%s: triangles 12, vertices 8, groups 1, materials 0 "
@@ -529,7 +565,7 @@ class Convert(Folder):
         for key in ("triangleCount", "indexCount", "groupCount", "materialCount",
                     "vertexCount", "boundingBox", "groups", "edges"):
             self.assertEqual(after[key], before[key], key)
-        self.assertEqual(after["texCoordCount"], 0)  # left out without --texcoords
+        self.assertEqual(after["texCoordCount"], after["vertexCount"])  # kept, as IN has them
         for material, original in zip(after["materials"], before["materials"]):
             # Alpha is not written; colours and shininess are, to six digits.
             for colour in ("ambient", "diffuse", "specular"):
@@ -538,15 +574,20 @@ class Convert(Folder):
                              (original["name"], original["texture"], original["shininess"]))
         self.assertTrue(os.path.isfile(self.path("out.mtl")))
 
-    def test_texcoords_are_written_on_request(self):
+    def test_texcoords_are_kept_unless_dropped(self):
         source = os.path.join(SOURCE, "tests", "fixtures", "exported_cube.obj")
         shutil.copy(source[:-4] + ".mtl", self.path("exported_cube.mtl"))
         with open(source) as f:
             text = f.read()
-        self.assertEqual(self.convert(text)["texCoordCount"], 0)
-        document = self.convert(text, "--texcoords")
-        self.assertEqual(document["texCoordCount"], document["vertexCount"])
-        self.assertIn(b"\nvt 0.625 0.5\n", self.read("out.obj"))
+        for options in ([], ["--texcoords"]):
+            with self.subTest(options=options):
+                document = self.convert(text, *options)
+                self.assertEqual(document["texCoordCount"], document["vertexCount"])
+                self.assertIn(b"\nvt 0.625 0.5\n", self.read("out.obj"))
+        self.assertEqual(self.convert(text, "--no-texcoords")["texCoordCount"], 0)
+        self.assertNotIn(b"\nvt ", self.read("out.obj"))
+        # Without texture coordinates in IN there are none to keep.
+        self.assertEqual(self.convert(TRIANGLE)["texCoordCount"], 0)
 
     def test_weld_merges_vertices_with_equal_data(self):
         self.assertEqual(self.info_json(self.write("dup.obj", DUPLICATED))["vertexCount"], 6)
@@ -769,6 +810,136 @@ class FailedWrites(Folder):
         before = self.snapshot()
         status, _, err = run("convert", self.source, self.path("locked/out.obj"))
         self.assertFailedAndUntouched("locked/out.obj", status, err, before)
+
+
+def run_piped(*arguments, stdin=b"", cwd=None):
+    """Runs the tool with stdin (bytes, or a file object) as standard input; returns (status,
+    stdout as bytes, stderr as text)."""
+    result = subprocess.run([TOOL] + [str(a) for a in arguments], cwd=cwd,
+                            input=stdin if isinstance(stdin, bytes) else None,
+                            stdin=None if isinstance(stdin, bytes) else stdin,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
+
+
+class Pipes(Folder):
+    def test_convert_from_standard_input_to_standard_output(self):
+        self.write("cube.mtl", CUBE_MTL)
+        with open(self.write("cube.obj", CUBE), "rb") as f:
+            cube = f.read()
+        status, out, err = run_piped("convert", "-", "-", "--weld", stdin=cube, cwd=self.folder)
+        self.assertEqual((status, err), (0, ""))
+        text = out.decode()
+        self.assertTrue(text.startswith("# Generated by ObjModel. -- "))
+        # No library and no line naming one; the materials of IN, found in the working
+        # folder, still name the groups.
+        self.assertNotIn("mtllib", text)
+        self.assertIn("\nusemtl red\n", text)
+        self.assertEqual(text.count("\nf "), 12)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["cube.mtl", "cube.obj"])
+        # What it wrote reads back as a model.
+        status, again, err = run_piped("convert", "-", "-", stdin=out, cwd=self.folder)
+        self.assertEqual((status, err), (0, "objmodel: warning: Undefined material in stdin: red\n"))
+        self.assertEqual(again.decode().count("\nf "), 12)
+
+    def test_mtl_names_where_the_library_of_standard_output_goes(self):
+        self.write("cube.mtl", CUBE_MTL)
+        status, out, err = run_piped("convert", "-", "-", "--mtl", self.path("lib/out.mtl"),
+                                     stdin=CUBE.encode(), cwd=self.folder)
+        self.assertEqual((status, out), (1, b""))  # its folder does not exist
+        self.assertIn("Failed to open a mtl file to save: %s: No such file or directory"
+                      % self.path("lib/out.mtl"), err)
+        os.mkdir(self.path("lib"))
+        status, out, err = run_piped("convert", "-", "-", "--mtl", self.path("lib/out.mtl"),
+                                     stdin=CUBE.encode(), cwd=self.folder)
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn(b"\nmtllib out.mtl\n", out)
+        self.assertIn(b"\nnewmtl red\n", self.read("lib/out.mtl"))
+        # --mtl that would replace a library IN names is refused; --mtl with a file OUT is
+        # a usage error.
+        status, out, err = run_piped("convert", "-", "-", "--mtl", self.path("cube.mtl"),
+                                     stdin=CUBE.encode(), cwd=self.folder)
+        self.assertEqual((status, out), (1, b""))
+        self.assertIn("would replace a material library of the input", err)
+        status, _, err = run_piped("convert", "-", self.path("x.obj"), "--mtl",
+                                   self.path("x2.mtl"), stdin=CUBE.encode())
+        self.assertEqual(status, 2, err)
+
+    def test_info_and_check_read_standard_input(self):
+        status, out, err = run_piped("info", "-", "--json", stdin=TRIANGLE.encode())
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(json.loads(out)["triangleCount"], 1)
+        status, out, err = run_piped("check", "-", stdin=b"v 0 0 0\nv 1 0 0\nf 1 2 3\n")
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, "-: error: Face index out of range in stdin line 3: 3\n")
+
+    def test_a_terminal_as_standard_input_is_a_usage_error(self):
+        import pty
+        controller, terminal = pty.openpty()
+        self.addCleanup(os.close, controller)
+        try:
+            for arguments in (["info", "-"], ["check", "-"], ["convert", "-", "-"]):
+                with self.subTest(arguments=arguments):
+                    status, out, err = run_piped(*arguments, stdin=terminal)
+                    self.assertEqual((status, out), (2, b""))
+                    self.assertIn("Standard input is a terminal", err)
+        finally:
+            os.close(terminal)
+
+
+class PipelineFeatures(Folder):
+    def test_vertex_colours_are_counted_and_kept(self):
+        source = self.write("in.obj", "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n")
+        self.assertEqual(self.info_json(source)["colorCount"], 3)
+        self.assertNotIn("colorCount", self.info_json(self.write("plain.obj", TRIANGLE)))
+        status, _, err = run("convert", source, self.path("out.obj"))
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn(b"\nv 1 0 0 0 1 0\n", self.read("out.obj"))
+
+    def test_exact_writes_numbers_that_read_back_as_the_same_floats(self):
+        source = self.write("in.obj", "v 0.1 1.0000001 123456.79\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+        status, _, err = run("convert", source, self.path("six.obj"))
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn(b"\nv 0.1 1 123457\n", self.read("six.obj"))
+        status, _, err = run("convert", source, self.path("exact.obj"), "--exact")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn(b"\nv 0.1 1.0000001 123456.79\n", self.read("exact.obj"))
+
+    def test_failures_to_open_say_why(self):
+        os.mkdir(self.path("folder.obj"))
+        locked = self.write("locked.obj", TRIANGLE)
+        os.chmod(locked, 0)
+        cases = [(self.path("none.obj"), "No such file or directory"),
+                 (self.path("folder.obj"), "Is a directory"),
+                 (self.path("none.obj/x.obj"), "No such file or directory")]
+        if os.geteuid() != 0:
+            cases.append((locked, "Permission denied"))
+        for path, reason in cases:
+            with self.subTest(path=path):
+                status, _, err = run("info", path)
+                self.assertEqual(status, 1)
+                self.assertEqual(err, "objmodel: Failed to open a OBJ file to read: %s: %s\n"
+                                 % (path, reason))
+        status, _, err = run("convert", self.write("in.obj", TRIANGLE),
+                             self.path("absent/out.obj"))
+        self.assertEqual(status, 1)
+        self.assertIn("absent/out.obj: No such file or directory", err)
+
+    def test_an_unknown_command_names_itself_and_the_commands(self):
+        status, out, err = run("show", "model.obj")
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(err.splitlines()[0],
+                         "objmodel: Unknown command show; the commands are info, check, convert.")
+
+    def test_strict_fails_a_material_no_library_defines(self):
+        self.write("cube.mtl", "newmtl blue\n")
+        model = self.write("cube.obj", CUBE)
+        status, out, err = run("check", model)
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("(warning: Undefined material in cube.obj: red)", out)
+        status, out, err = run("check", "--strict", model)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, model + ": error: Undefined material in cube.obj: red\n")
 
 
 def main():
