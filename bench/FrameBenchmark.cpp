@@ -5,7 +5,7 @@
 // all hard (files written into the build tree on first use, never committed).
 // Besides the whole frame, its parts and their peers, so that ratios in one run show where a
 // frame's time goes:
-//   Frame               onDisplay, as the 33 ms timer runs it (both passes, overlay, swap)
+//   Frame               onDisplay, as a redraw runs it (both passes, overlay, swap)
 //   Model               drawModel alone, under the inset's matrices
 //   Floor               the two model passes' glDrawElements alone, client arrays set once
 //   FloorBuffers        the same from buffer objects (OpenGL 1.5) uploaded once
