@@ -73,9 +73,10 @@ ClipPlanes insetPlanes()
 
 void onDisplay()
 {
-    // As every frame leaves them (the hard edges end with fill and the depth test on), also
-    // after a d press, which switched both for the model: frames come on demand, so the
-    // first frame after a press is the one that stays on screen.
+    // Fill and the depth test, as every frame leaves them (the hard edges end with both). A d
+    // press switches them for the model between two frames; the next frame's full-window
+    // pass would be drawn in that state, and with frames on demand it is the frame that
+    // stays on screen.
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_DEPTH_TEST);
 
