@@ -15,6 +15,9 @@ import math
 import os
 import sys
 
+import obj_geometry
+from obj_geometry import number
+
 SEGMENTS = 32  # facets around each cylinder
 # The parts are laid out on a 1.8 unit wide body and scaled down as a whole: in the inset the
 # camera's pose projects near the lower left corner, and a larger model runs off its edge.
@@ -41,18 +44,6 @@ class Mesh:
         faces = []
         self.groups.append((name, material, faces))
         return faces
-
-
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 
 
 def add_box(mesh, faces, lo, hi):
@@ -137,10 +128,7 @@ def add_cylinder(mesh, faces, centre, axis, radius, length, cap_faces=None):
 
 def check_winding(mesh, ids, outward):
     """Fails unless the polygon's corners run counter-clockwise around `outward`."""
-    p = [mesh.positions[i - 1] for i in ids]
-    face_normal = cross(sub(p[1], p[0]), sub(p[2], p[0]))
-    if dot(face_normal, outward) <= 0:
-        raise AssertionError("face wound the wrong way: %r" % (ids,))
+    obj_geometry.check_winding([mesh.positions[i - 1] for i in ids], outward)
 
 
 def build():
@@ -196,12 +184,6 @@ Ks 1 1 1
 Ns 128
 d 0.6
 """
-
-
-def number(value):
-    text = "%.6f" % value
-    text = text.rstrip("0").rstrip(".")
-    return "0" if text in ("-0", "") else text
 
 
 def write(mesh, folder):

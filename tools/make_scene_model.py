@@ -22,6 +22,7 @@ import math
 import os
 import sys
 
+from obj_geometry import check_winding, number
 from png_writer import write_png
 
 HALF = 20.0  # the floor runs from -HALF to HALF in x and y
@@ -29,8 +30,9 @@ FLOOR_TOP = -0.05
 FLOOR_BOTTOM = -0.3
 WALL_HEIGHT = 25.0
 WALL_THICKNESS = 1.5
-TILE = 2.5  # the floor's and walls' sides are cut into squares at most this wide, so that
-#             the viewer's per-vertex lighting has vertices to shade across them
+# The floor's and walls' sides are cut into squares at most this wide, so that the viewer's
+# per-vertex lighting has vertices to shade across them.
+TILE = 2.5
 SEGMENTS = 16  # facets around a table leg
 BALL_SLICES, BALL_STACKS = 24, 12
 
@@ -70,25 +72,6 @@ class Mesh:
         faces = []
         self.groups.append((name, material, faces))
         return faces
-
-
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
-
-
-def check_winding(points, outward):
-    """Fails unless the polygon's corners run counter-clockwise around `outward`."""
-    face_normal = cross(sub(points[1], points[0]), sub(points[2], points[0]))
-    if dot(face_normal, outward) <= 0:
-        raise AssertionError("face wound the wrong way: %r" % (points,))
 
 
 def add_face(mesh, faces, points, normals, uv=None):
@@ -265,12 +248,6 @@ Ks 1 1 1
 Ns 128
 d 0.35
 """
-
-
-def number(value):
-    text = "%.6f" % value
-    text = text.rstrip("0").rstrip(".")
-    return "0" if text in ("-0", "") else text
 
 
 def checker_rows():
