@@ -36,8 +36,7 @@ public:
 
     Matrix3& identity();
     Matrix3& transpose();  // swaps m[1]/m[3], m[2]/m[6], m[5]/m[7]
-    // Expansion along column 0; inline, as the sixteen minors of Matrix4::invertByCofactors
-    // are nothing else.
+    // Expansion along column 0; inline, as Matrix4::invertByCofactors takes sixteen of them.
     float determinant() const
     {
         return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +

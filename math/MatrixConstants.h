@@ -46,9 +46,9 @@ inline bool isSingular(float determinant, const float* columns, int size)
 // within +-SCALE_FREE_EXPONENT keeps e = 0, and the others are brought into [0.5, 1): then every
 // column's length lies between 2^-25 and 2^25, so the determinant of a regular matrix of up to
 // four columns (isSingular is blind to the scaling) lies between MATRIX_EPSILON 2^-100 and
-// 2^100, and so does its reciprocal, well inside the float range. A matrix at ordinary scales
-// is thus left as it is, its arithmetic unchanged to the bit. A zero column, or one with an
-// infinite element, keeps e = 0; NaN elements are passed over. Returns whether any e is not 0.
+// 2^100, and its reciprocal between 2^-100 and 2^117, well inside the float range. A matrix at
+// ordinary scales is thus left as it is, its arithmetic unchanged to the bit. A zero column,
+// or one with an infinite element, keeps e = 0; NaN elements are passed over.
 constexpr int SCALE_FREE_EXPONENT = 24;
 
 // 2^power as a double, |power| < 1023, from its bits: std::ldexp costs more than the
@@ -61,9 +61,8 @@ inline double powerOfTwo(int power)
     return value;
 }
 
-inline bool scaleColumns(float* columns, int size, int* exponents)
+inline void scaleColumns(float* columns, int size, int* exponents)
 {
-    bool scaled = false;
     for (int column = 0; column < size; ++column)
     {
         float* elements = columns + size * column;
@@ -81,13 +80,11 @@ inline bool scaleColumns(float* columns, int size, int* exponents)
         exponents[column] = exponent;
         if (exponent == 0)
             continue;
-        scaled = true;
         // In double: 2^-exponent reaches 2^149 for a column of subnormals.
         const double factor = powerOfTwo(-exponent);
         for (int row = 0; row < size; ++row)
             elements[row] = static_cast<float>(static_cast<double>(elements[row]) * factor);
     }
-    return scaled;
 }
 
 // Turns the inverse of the scaled matrix into the inverse of the matrix as given, each element
