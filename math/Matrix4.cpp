@@ -34,16 +34,13 @@ void setAxes(float* m, const Vector3& left, const Vector3& up, const Vector3& fo
 // and columns kept in order.
 float minorWithout(const float* m, int skippedRow, int skippedColumn)
 {
+    // Row or column i of the minor is i of m, or i + 1 from the skipped one on: no branches.
+    const int rows[3] = {skippedRow <= 0, 1 + (skippedRow <= 1), 2 + (skippedRow <= 2)};
+    const int columns[3] = {skippedColumn <= 0, 1 + (skippedColumn <= 1), 2 + (skippedColumn <= 2)};
     float minor[9];
-    int n = 0;
-    for (int column = 0; column < 4; ++column)
-    {
-        if (column == skippedColumn)
-            continue;
-        for (int row = 0; row < 4; ++row)
-            if (row != skippedRow)
-                minor[n++] = m[4 * column + row];
-    }
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            minor[3 * column + row] = m[4 * columns[column] + rows[row]];
     return Matrix4::minorDeterminant(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5],
                                      minor[6], minor[7], minor[8]);
 }
