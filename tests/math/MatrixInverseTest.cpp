@@ -135,8 +135,8 @@ TEST(Matrix4Inverse, SingularMatricesBecomeTheIdentity)
         }
 }
 
-// Integer matrices with a repeated column: once a quarter of them came out of invertBlockwise
-// as noise of up to 1.7e7, their complement rounding to a regular-looking one.
+// Integer matrices with a repeated column: in about a quarter of them the complement of the
+// blocks rounds to a regular-looking one, whose inverse would be noise of up to 1.7e7.
 TEST(Matrix4Inverse, RepeatedColumnsAreSingularForEveryMethod)
 {
     RandomMatrices random;
