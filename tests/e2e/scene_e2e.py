@@ -21,9 +21,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import viewer_e2e  # noqa: E402
-from viewer_e2e import (INSET_HEIGHT, INSET_WIDTH, INSET_X, INSET_Y, OVERLAY,  # noqa: E402
-                        WINDOW_HEIGHT, WINDOW_WIDTH, Viewer, count, fraction, is_inset_grey,
-                        is_yellow, xdotool)
+from viewer_e2e import (FULL_WINDOW, INSET_HEIGHT, INSET_WIDTH, INSET_X, INSET_Y,  # noqa: E402
+                        NOTICES, OVERLAY, WINDOW_HEIGHT, WINDOW_WIDTH, Viewer, count, fraction,
+                        is_inset_grey, is_white, is_yellow)
 from xvfb import VirtualDisplay  # noqa: E402
 
 SAMPLE_SCENE = None
@@ -34,10 +34,6 @@ ASPECT = WINDOW_WIDTH / WINDOW_HEIGHT
 HALF_X, HALF_Y, FRONT_Z, BACK_Z = 6.0, 4.0, 2.0, -2.0
 MARKER = 0.4
 INSET = (INSET_X, WINDOW_HEIGHT - INSET_Y - INSET_HEIGHT, INSET_WIDTH, INSET_HEIGHT)
-# Where the notices stand: two rows above the help line (14 pixels from the bottom), right
-# of the inset.
-NOTICES = (INSET_X + INSET_WIDTH + 8, WINDOW_HEIGHT - 14 - 13 * 2, 8 * 60, 13 * 2)
-FULL_WINDOW = (0, 0, WINDOW_WIDTH, WINDOW_HEIGHT)
 
 
 # A quad is its four corners, counter-clockwise from its lower left one, and its material;
@@ -159,10 +155,6 @@ def is_orange(p):
     return p[0] > 150 and 50 < p[1] < 0.75 * p[0] and p[2] < 40
 
 
-def is_white(p):
-    return min(p) > 200
-
-
 def around(shot, column, row, radius=3):
     return [shot.pixel(x, y) for x in range(column - radius, column + radius + 1)
             for y in range(row - radius, row + radius + 1)]
@@ -281,26 +273,34 @@ class WithAScene(unittest.TestCase):
         self.assertEqual(self.viewer.wait(), 0)
 
 
-class WithASceneThatCannotBeRead(unittest.TestCase):
+class WithFilesThatShowNothing(unittest.TestCase):
+    """A folder named as the scene and a figure that is not there: each is named in the
+    window, with its reason, on a line of its own; the viewer runs on."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory(prefix="viewer-e2e-noscene-")
+        os.mkdir(os.path.join(cls.folder.name, "room.obj"))
         cls.viewer = Viewer(viewer_e2e.SAMPLE,
-                            ["--scene=" + os.path.join(cls.folder.name, "absent.obj")])
+                            ["--scene=" + os.path.join(cls.folder.name, "room.obj"),
+                             os.path.join(cls.folder.name, "absent.obj")])
 
     @classmethod
     def tearDownClass(cls):
         cls.viewer.close()
         cls.folder.cleanup()
 
-    def test_the_reason_is_on_standard_error_and_in_the_window_and_the_viewer_runs_on(self):
-        err = self.viewer.stderr()
-        self.assertIn("absent.obj", err)
-        self.assertEqual(len(err.splitlines()), 1, err)
+    def test_the_reasons_are_on_standard_error_and_in_the_window_and_the_viewer_runs_on(self):
+        err = self.viewer.stderr().splitlines()
+        self.assertEqual(len(err), 2, err)
+        self.assertIn("absent.obj", err[0])
+        self.assertIn("room.obj", err[1])
         self.assertNotIn("Scene", self.viewer.stdout())
         shot = self.viewer.screenshot()
         self.assertGreater(fraction(shot.inset(), is_inset_grey), 0.5)
-        self.assertGreater(count(shot.region(*NOTICES), is_white), 20)
+        left, top, width, _ = NOTICES
+        for row, what in ((top + 13, "the figure"), (top, "the scene")):
+            self.assertGreater(count(shot.region(left, row, width, 13), is_white), 20, what)
         self.viewer.press("Escape")
         self.assertEqual(self.viewer.wait(), 0)
 

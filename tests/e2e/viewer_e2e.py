@@ -29,6 +29,9 @@ INSET_X, INSET_Y, INSET_WIDTH, INSET_HEIGHT = 13, 13, 400, 250
 INSET_GREY = 26  # 0.1 of 255, rounded
 # The overlay's text block: nine lines of 13 pixels from the top, 8 pixels per character.
 OVERLAY = (0, 0, 8 * 40, 13 * 9 + 4)
+# The notices: the two rows above the help line, right of the inset.
+NOTICES = (INSET_X + INSET_WIDTH + 8, WINDOW_HEIGHT - 14 - 13 * 2, 8 * 60, 13 * 2)
+FULL_WINDOW = (0, 0, WINDOW_WIDTH, WINDOW_HEIGHT)
 FRAME_WAIT = 0.4  # seconds: a frame of the software renderer on a busy machine
 PATIENCE = 15  # seconds to wait for a picture to change on a busy machine
 MODE_LASTS = 1.2  # seconds over which a drawing mode must keep showing
@@ -62,6 +65,10 @@ def has_yellow(pixel):
 
 def is_black(pixel):
     return max(pixel) < 12
+
+
+def is_white(pixel):
+    return min(pixel) > 200
 
 
 def is_inset_grey(pixel):
@@ -506,9 +513,12 @@ class WithAFarModelNamedOnTheCommandLine(unittest.TestCase):
         # Fitted, it is the sample's size at the camera's pose: yellow, outlined in black.
         self.assertGreater(count(framed.inset(), is_yellow), 1000)
         self.assertGreater(count(framed.inset(), is_black), 40)
+        # And a status line says the fit is on.
+        self.assertEqual(count(start.region(*NOTICES), is_white), 0)
+        self.assertGreater(count(viewer.screenshot().region(*NOTICES), is_white), 20)
         viewer.press("f")
-        before = start.crop(*inset)
-        self.assertTrue(viewer.crop_after(inset, expected=before) == before,
+        before = start.crop(*FULL_WINDOW)
+        self.assertTrue(viewer.crop_after(FULL_WINDOW, expected=before) == before,
                         "a second f did not bring back the picture")
 
 
@@ -541,9 +551,12 @@ class WithAModelThatHoldsNoTriangles(unittest.TestCase):
 
     def test_window_keeps_the_program_path_as_title_and_shows_no_model(self):
         self.assertEqual(xdotool("getwindowname", self.viewer.window), VIEWER)
-        inset = self.viewer.screenshot().inset()
+        shot = self.viewer.screenshot()
+        inset = shot.inset()
         self.assertEqual(count(inset, is_black), 0)
         self.assertLess(count(inset, is_yellow), 400)
+        # The window says why: one line above the help line.
+        self.assertGreater(count(shot.region(*NOTICES), is_white), 20)
 
 
 def main():
