@@ -10,8 +10,8 @@ namespace
 {
 const char* const GLUT_OPTIONS_WITH_OPERAND[] = {"-display", "-geometry"};
 const char* const GLUT_FLAGS[] = {"-direct", "-indirect", "-iconic", "-gldebug", "-sync"};
-const char* const SCENE_OPTION = "--scene";
-const char* const SCENE_OPTION_WITH_VALUE = "--scene=";
+const char* const SCENE_OPTION = "--scene";  // "--scene FILE" or "--scene=FILE"
+const std::size_t SCENE_OPTION_LENGTH = std::strlen(SCENE_OPTION);
 
 template <std::size_t N> bool isOneOf(const char* argument, const char* const (&names)[N])
 {
@@ -65,16 +65,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         {
             commandLine.glutArguments.push_back(k);
         }
-        else if (looksLikeOption &&
-                 (std::strcmp(argument, SCENE_OPTION) == 0 ||
-                  std::strncmp(argument, SCENE_OPTION_WITH_VALUE,
-                               std::strlen(SCENE_OPTION_WITH_VALUE)) == 0))
+        else if (looksLikeOption && std::strncmp(argument, SCENE_OPTION, SCENE_OPTION_LENGTH) == 0 &&
+                 (argument[SCENE_OPTION_LENGTH] == '\0' || argument[SCENE_OPTION_LENGTH] == '='))
         {
-            const bool joined = argument[std::strlen(SCENE_OPTION)] == '=';
+            const bool joined = argument[SCENE_OPTION_LENGTH] == '=';
             if (!joined && k + 1 >= argc)
                 return failure("option --scene needs a value");
-            const char* const sceneFile =
-                joined ? argument + std::strlen(SCENE_OPTION_WITH_VALUE) : argv[++k];
+            const char* const sceneFile = joined ? argument + SCENE_OPTION_LENGTH + 1 : argv[++k];
             if (sceneFile[0] == '\0')
                 return failure("option --scene needs a value");
             if (sceneNamed)

@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/Camera.h"
+#include "app/Scene.h"
 
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -17,9 +18,9 @@ void* overlayFont = GLUT_BITMAP_8_BY_13;
 namespace
 {
 const float TEXT_COLOUR[4] = {1, 1, 1, 1};
-// The notices stand on the rows above the help line, right of the inset (13 + 400 pixels
-// wide), which the second pass draws over the lower left corner.
-constexpr int NOTICE_X = 13 + 400 + 8;
+// The notices stand on the rows above the help line, right of the inset, which the second
+// pass draws over the lower left corner.
+constexpr int NOTICE_X = INSET_X + INSET_WIDTH + 8;
 
 // Floats are widened to double on the way out; fixed notation keeps the minus of -0.
 void writeTriple(std::ostream& text, const char* label, const Vector3& v)

@@ -18,12 +18,6 @@
 
 namespace
 {
-// The inset's rectangle in window pixels, origin bottom-left.
-constexpr int INSET_X = 13;
-constexpr int INSET_Y = 13;
-constexpr int INSET_WIDTH = 400;
-constexpr int INSET_HEIGHT = 250;
-
 constexpr float NEAR_Z = 1.0f;
 constexpr float FAR_Z = 1000.0f;
 constexpr float LINE_OF_SIGHT_LENGTH = 50.0f;

@@ -4,6 +4,12 @@
 // in its comment.
 #pragma once
 
+// The inset's rectangle in window pixels, origin bottom-left.
+constexpr int INSET_X = 13;
+constexpr int INSET_Y = 13;
+constexpr int INSET_WIDTH = 400;
+constexpr int INSET_HEIGHT = 250;
+
 // GLUT display callback: both passes, then the buffer swap.
 void onDisplay();
 
