@@ -15,7 +15,6 @@ import os
 import struct
 import sys
 import tempfile
-import time
 import unittest
 import zlib
 
@@ -305,28 +304,62 @@ class WithFilesThatShowNothing(unittest.TestCase):
         self.assertEqual(self.viewer.wait(), 0)
 
 
+def is_checker_light(p):
+    return min(p) > 150 and max(p) - min(p) < 50
+
+
+def is_checker_dark(p):
+    return 35 < p[0] < 120 and p[0] <= p[1] <= p[2] and p[2] - p[0] < 40
+
+
+def hue(p):
+    """Which of red, green, blue or teal a clearly coloured pixel is, else None."""
+    r, g, b = p
+    if r > 2 * max(g, b) and r > 80:
+        return "red"
+    if g > 1.5 * max(r, b) and g > 80:
+        return "green"
+    if b > 1.5 * max(r, g) and b > 80:
+        return "blue"
+    if g > 2 * r and b > 2 * r and g > 60 and b > 60:
+        return "teal"
+    return None
+
+
 class WithTheSampleScene(unittest.TestCase):
-    """The shipped room: its floor's checker shows its two colours, its materials theirs."""
+    """The shipped room, seen from above at the start: its floor's checker shows its two
+    colours, its crates, cabinet and ball theirs, in the full window and the inset."""
 
     @classmethod
     def setUpClass(cls):
         if SAMPLE_SCENE is None or not os.path.exists(SAMPLE_SCENE):
             raise unittest.SkipTest("no sample scene")
         cls.viewer = Viewer(viewer_e2e.SAMPLE, ["--scene", SAMPLE_SCENE],
-                            ready=lambda shot: True)
+                            ready=lambda shot: fraction(shot.inset(), is_inset_grey) < 0.9)
 
     @classmethod
     def tearDownClass(cls):
         cls.viewer.close()
 
-    def test_the_room_is_drawn_in_both_views_without_a_complaint(self):
-        time.sleep(1)
+    def test_the_room_is_drawn_in_its_colours_in_both_views_without_a_complaint(self):
         self.assertEqual(self.viewer.stderr(), "")
         shot = self.viewer.screenshot()
+        # The floor, 40 by 40 around the origin, seen from above, fills the window's middle.
+        floor = shot.region(460, 250, 280, 290)
+        self.assertGreater(fraction(floor, is_checker_light), 0.1)
+        self.assertGreater(fraction(floor, is_checker_dark), 0.1)
         full = shot.region(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT)
-        colours = {p for p in full if max(p) - min(p) > 40}
-        self.assertGreater(len(colours), 20, "hardly any coloured pixels in the full window")
-        self.assertLess(fraction(shot.inset(), is_inset_grey), 0.9)
+        hues = {}
+        for p in full:
+            h = hue(p)
+            if h is not None:
+                hues[h] = hues.get(h, 0) + 1
+        for h in ("red", "green", "blue", "teal"):
+            self.assertGreater(hues.get(h, 0), 200, "%s: %r" % (h, hues))
+        inset = shot.inset()
+        self.assertGreater(count(inset, is_checker_light), 200)
+        self.assertGreater(count(inset, lambda p: hue(p) == "red"), 20)
+        self.assertGreater(count(inset, is_yellow), 300, "no view volume in the inset")
 
 
 def main():
