@@ -36,6 +36,7 @@ float cameraDistance = 0.0f;
 int drawMode = 0;
 bool fitModel = false;
 bool sceneShown = false;
+unsigned sceneLoads = 0;
 bool viewVolumeShown = false;
 float moveStep = DEFAULT_MOVE_STEP;
 
@@ -103,6 +104,7 @@ void initScene(const std::string& sceneFile)
     scene.clear();
     sceneTextures = SceneTextures();
     sceneShown = false;
+    ++sceneLoads;
     scene.errorMessage = NO_ERROR;  // a success never clears it: no message of an earlier read
     if (sceneFile.empty())
         return;

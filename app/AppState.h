@@ -45,6 +45,7 @@ void selectHardEdges(float thresholdDegrees);  // from edges into hardEdges
 extern ObjModel scene;               // drawn in both views in its own coordinates; initScene
 extern bool sceneShown;              // the scene read and holds triangles; initScene
 extern SceneTextures sceneTextures;  // its images; initScene, emptied once they are textures
+extern unsigned sceneLoads;          // counts initScene's calls: the drawing's cue to start over
 
 // --- Drawing ------------------------------------------------------------------------------
 extern int drawMode;          // polygon mode: 0 fill, 1 line, 2 point; onKeyboard (d)

@@ -22,15 +22,19 @@ struct Batch
     GLuint texture;
 };
 
-bool prepared = false;
+// The scene the runs and textures were made for (sceneLoads then); 0 before the first.
+unsigned preparedFor = 0;
 bool anyTexture = false;  // some batch binds a texture: only then are coordinates passed
 std::vector<Batch> opaqueBatches;
 std::vector<Batch> translucentBatches;
 std::vector<GLuint> textureObjects;  // one per image of sceneTextures
 
 // One texture object per image, mipmapped, repeated beyond [0, 1]; the pixels are freed.
+// Those of a scene read before go first.
 void makeTextures()
 {
+    if (!textureObjects.empty())
+        glDeleteTextures(static_cast<GLsizei>(textureObjects.size()), textureObjects.data());
     textureObjects.assign(sceneTextures.images.size(), 0);
     if (textureObjects.empty())
         return;
@@ -87,7 +91,7 @@ void prepare()
         previousMaterial = material;
         previousList = &list;
     }
-    prepared = true;
+    preparedFor = sceneLoads;
 }
 
 void drawBatches(const std::vector<Batch>& batches, GLuint& boundTexture)
@@ -116,7 +120,7 @@ void drawSceneModel()
     const float* const vertices = scene.getInterleavedVertices();
     if (vertices == nullptr)
         return;
-    if (!prepared)
+    if (preparedFor != sceneLoads)
         prepare();
     const GLsizei stride = scene.interleavedStride;
 
