@@ -3,18 +3,22 @@
 // rotations and scalings in the order given. IN - reads standard input, OUT - writes the
 // OBJ text to standard output (without a library unless --mtl names its file).
 // It loses no data: texture coordinates and vertex colours go out when IN has them, it
-// refuses an OUT or an OUT library that would replace IN or a library that IN names, and
-// the library's write replaces nothing unless both files are complete.
+// refuses an OUT or an OUT library that would replace IN or a library that IN names, or
+// create one that IN names through a link leading nowhere yet, and the library's write
+// replaces nothing unless both files are complete.
 #include "cli/Tool.h"
 #include "math/Matrix4.h"
 #include "model/ObjModel.h"
 #include "model/OutputFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,8 +33,8 @@ struct ConvertOptions
     std::vector<float> smoothDegrees;
     bool noTexCoords = false;
     bool exact = false;
-    std::string mtlPath;  // --mtl: where the library of an OUT of - goes; "" for none
-    std::vector<float> translations;     // x, y, z per --translate
+    std::string mtlPath;              // --mtl: where the library of an OUT of - goes; "" for none
+    std::vector<float> translations;  // x, y, z per --translate
     std::vector<std::string> rotations;  // axis, degrees per --rotate, as written
     std::vector<float> rotationDegrees;  // the degrees of each rotation
     std::vector<float> scales;
@@ -48,58 +52,133 @@ struct NamedOptions
     CLI::Option* scale;
 };
 
-// Whether two paths name one file: compared as files (device and inode, so that links and
-// different spellings are seen through) where both exist, else by where they would be.
-bool isSameFile(const std::string& a, const std::string& b)
+// Where a path is, for telling whether writing one path would replace what another names:
+// the file itself where one exists (device and inode, so that links and spellings are seen
+// through), else the places where the path stands, absolute and with its folders resolved.
+struct Place
 {
-    std::error_code error;
-    const bool aExists = fs::exists(a, error);
-    const bool bExists = fs::exists(b, error);
-    if (aExists && bExists)
-        return fs::equivalent(a, b, error);
-    if (aExists != bExists)
-        return false;
-    const fs::path whereA = fs::weakly_canonical(fs::absolute(a, error), error);
-    const fs::path whereB = fs::weakly_canonical(fs::absolute(b, error), error);
-    return !error && whereA == whereB;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Where no file is: for a target, where the writer creates it (at the path itself, a
+    // link that leads nowhere replaced); for a source, the path and, where it is a link,
+    // each link it leads through and the place it ends at, where a file created later would
+    // be read through the links.
+    std::vector<fs::path> places;
+};
+
+// Resolves folders once each: the libraries of a file share one, and there may be
+// hundreds of thousands of them.
+class PlaceFinder
+{
+public:
+    Place find(const std::string& path, bool followLinks)
+    {
+        Place place;
+        struct stat status;
+        if (::stat(path.c_str(), &status) == 0)
+        {
+            place.exists = true;
+            place.device = status.st_dev;
+            place.inode = status.st_ino;
+            return place;
+        }
+        std::error_code error;
+        fs::path at = path;
+        // As many links as the system itself follows before it gives up (ELOOP).
+        for (int hop = 0; hop < 40; ++hop)
+        {
+            place.places.push_back(whereStands(at));
+            if (!followLinks || !fs::is_symlink(fs::symlink_status(at, error)))
+                break;
+            const fs::path target = fs::read_symlink(at, error);
+            if (error)
+                break;
+            at = target.is_absolute() ? target : at.parent_path() / target;
+        }
+        return place;
+    }
+
+private:
+    // The absolute path of a file that does not exist: its folder resolved, its name kept.
+    fs::path whereStands(const fs::path& path)
+    {
+        std::error_code error;
+        const fs::path name = path.filename();
+        if (name.empty() || name == "." || name == "..")
+            return fs::weakly_canonical(fs::absolute(path, error), error);
+        auto known = folders.find(path.parent_path().native());
+        if (known == folders.end())
+        {
+            const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+            known = folders
+                        .emplace(path.parent_path().native(),
+                                 fs::weakly_canonical(fs::absolute(folder, error), error))
+                        .first;
+        }
+        return known->second / name;
+    }
+
+    std::unordered_map<std::string, fs::path> folders;
+};
+
+bool wouldReplace(const Place& target, const Place& source)
+{
+    if (target.exists || source.exists)
+        return target.exists && source.exists && target.device == source.device &&
+               target.inode == source.inode;
+    return std::find(source.places.begin(), source.places.end(), target.places.front()) !=
+           source.places.end();
 }
 
 // The reason to refuse writing OUT, or nothing: OUT or the library written beside it would
-// replace IN or a library that IN names (model, read from IN, knows them all).
-// Standard input and output are no files to compare, and an OUT of - has a library only
-// with --mtl.
+// replace IN or a library that IN names (model, read from IN, knows them all), or create a
+// file that IN would read as a library. Standard input and output are no files to compare,
+// and an OUT of - has a library only with --mtl.
 std::optional<std::string> refusal(const ObjModel& model, const ConvertOptions& options)
 {
-    struct Source
+    PlaceFinder finder;
+    struct Target
     {
         std::string path;
         const char* what;
+        Place place;
+        const std::string* replaced = nullptr;  // the first source it would replace
+        const char* replacedWhat = nullptr;
     };
-    std::vector<Source> sources;
-    if (options.inPath != STANDARD_STREAM)
-        sources.push_back({options.inPath, "the input file"});
-    for (const std::string& library : model.mtlLibraryPaths)
-        sources.push_back({library, "a material library of the input"});
-
-    std::vector<Source> targets;
+    std::vector<Target> targets;
     if (options.outPath != STANDARD_STREAM)
     {
-        targets.push_back({options.outPath, "The output file"});
-        targets.push_back({ObjModel::mtlPathFor(options.outPath), "The output's material library"});
+        targets.push_back(
+            {options.outPath, "The output file", finder.find(options.outPath, false)});
+        const std::string outLibrary = ObjModel::mtlPathFor(options.outPath);
+        targets.push_back(
+            {outLibrary, "The output's material library", finder.find(outLibrary, false)});
     }
     else if (!options.mtlPath.empty())
     {
-        targets.push_back({options.mtlPath, "The output's material library"});
+        targets.push_back({options.mtlPath, "The output's material library",
+                           finder.find(options.mtlPath, false)});
     }
-    for (const Source& target : targets)
-    {
-        for (const Source& source : sources)
-        {
-            if (isSameFile(target.path, source.path))
-                return std::string(target.what) + " " + target.path + " would replace " +
-                       source.what + " " + source.path + "; nothing was written.";
-        }
-    }
+    // Each source is looked at once, against every target: OUT is reported before its
+    // library, each with the first source it would replace.
+    auto check = [&](const std::string& source, const char* what) {
+        const Place place = finder.find(source, true);
+        for (Target& target : targets)
+            if (target.replaced == nullptr && wouldReplace(target.place, place))
+            {
+                target.replaced = &source;
+                target.replacedWhat = what;
+            }
+    };
+    if (options.inPath != STANDARD_STREAM)
+        check(options.inPath, "the input file");
+    for (const std::string& library : model.mtlLibraryPaths)
+        check(library, "a material library of the input");
+    for (const Target& target : targets)
+        if (target.replaced != nullptr)
+            return std::string(target.what) + " " + target.path + " would replace " +
+                   target.replacedWhat + " " + *target.replaced + "; nothing was written.";
     return std::nullopt;
 }
 
@@ -152,7 +231,8 @@ int writeToStandardOutput(ObjModel& model, const ConvertOptions& options,
     OutputFile libraryFile;
     if (!mtlPath.empty() && (!libraryFile.inspect(mtlPath) || !libraryFile.create()))
     {
-        printError(withReason("Failed to open a mtl file to save: " + mtlPath, libraryFile.error()));
+        printError(
+            withReason("Failed to open a mtl file to save: " + mtlPath, libraryFile.error()));
         return EXIT_FILE_FAILED;
     }
     const std::string mtlName = mtlPath.substr(mtlPath.rfind('/') + 1);
@@ -166,7 +246,8 @@ int writeToStandardOutput(ObjModel& model, const ConvertOptions& options,
     if (!mtlPath.empty() && (!libraryFile.write(text.data(), text.size()) ||
                              !libraryFile.finish() || !libraryFile.commit()))
     {
-        printError(withReason("Failed to write a mtl file to save: " + mtlPath, libraryFile.error()));
+        printError(
+            withReason("Failed to write a mtl file to save: " + mtlPath, libraryFile.error()));
         return EXIT_FILE_FAILED;
     }
     return finishOutput();
@@ -274,9 +355,10 @@ Command addConvertCommand(CLI::App& tool)
     parser->add_flag("--exact", options->exact,
                      "Write numbers in the shortest form that reads back as the same float, "
                      "instead of 6 significant digits");
-    CLI::Option* mtl = parser->add_option(
-        "--mtl", options->mtlPath, "With OUT -: write the material library to FILE, named by the "
-                                   "OBJ text's mtllib line");
+    CLI::Option* mtl =
+        parser->add_option("--mtl", options->mtlPath,
+                           "With OUT -: write the material library to FILE, named by the "
+                           "OBJ text's mtllib line");
     mtl->option_text("FILE");
     named->translate =
         repeatable(parser->add_option("--translate", options->translations, "Move by X Y Z"), 3);

@@ -733,6 +733,24 @@ class Refusals(Folder):
         # OUT itself on one of the input's libraries.
         self.assertRefused("two.obj", "other.mtl", "The output file other.mtl would replace")
 
+    def test_refuses_to_create_a_library_the_input_names_through_a_dangling_link(self):
+        # dang.mtl leads (through chain.mtl, and from another folder) to nowhere.mtl, which
+        # does not exist: written, it would become the input's library.
+        os.symlink("chain.mtl", self.path("dang.mtl"))
+        os.symlink("elsewhere/../nowhere.mtl", self.path("chain.mtl"))
+        self.write("dang.obj", "mtllib dang.mtl\n" + CUBE)
+        for out in ("nowhere.obj", "chain.obj", "dang.obj2", "elsewhere/../nowhere.x"):
+            with self.subTest(out=out):
+                self.assertRefused("dang.obj", out, "would replace a material library of "
+                                   "the input")
+        # A dangling link of OUT's own is replaced by the file, not followed.
+        os.symlink("nowhere.mtl", self.path("elsewhere/out.mtl"))
+        status, _, err = run("convert", "dang.obj", "elsewhere/out.obj", cwd=self.folder)
+        self.assertEqual((status, err), (0, "objmodel: warning: Failed to open a MTL file to "
+                                            "read: dang.mtl\n"))
+        self.assertFalse(os.path.islink(self.path("elsewhere/out.mtl")))
+        self.assertFalse(os.path.exists(self.path("nowhere.mtl")))
+
     def test_finds_libraries_named_anywhere_in_a_big_file(self):
         # The input is looked through in pieces of 1 MiB: the "mtllib" line falls across
         # the first boundary in every way (after it, at its start, in the keyword, in the
