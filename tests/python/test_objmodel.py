@@ -416,19 +416,30 @@ def test_failed_writes_are_os_errors(tmp_path):
 
 
 def test_running_out_of_memory_is_a_memory_error(generated):
-    """A read in a process whose address space ends a little beyond its start."""
+    """A read, and a smoothing after a read, in a process whose address space ends a little
+    beyond where it stands."""
     path = generated("scan", 400000)
     script = (
-        "import resource, sys, objmodel\n"
-        "size = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
-        "resource.setrlimit(resource.RLIMIT_AS, (size + (8 << 20),) * 2)\n"
-        "try:\n"
-        "    objmodel.read(sys.argv[1], threads=1)\n"
-        "except MemoryError as error:\n"
-        "    print('MemoryError:', error)\n")
+        "import resource, sys, numpy, objmodel\n"
+        "def limit():\n"
+        "    size = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+        "    resource.setrlimit(resource.RLIMIT_AS, (size + (8 << 20),) * 2)\n"
+        "model = objmodel.read(sys.argv[1], threads=1)\n"
+        "before = model.normals.copy()\n"
+        "limit()\n"
+        "for step in (lambda: objmodel.read(sys.argv[1], threads=1),\n"
+        "             lambda: model.smooth_normals(30)):\n"
+        "    try:\n"
+        "        step()\n"
+        "    except MemoryError as error:\n"
+        "        print('MemoryError:', error)\n"
+        "print((model.normals == before).all())\n")
     result = subprocess.run([sys.executable, "-c", script, str(path)], capture_output=True,
                             text=True, timeout=60, env=dict(os.environ, OPENBLAS_NUM_THREADS="1"))
-    assert result.stdout == f"MemoryError: Out of memory reading {path}\n", result.stderr
+    assert result.stdout.splitlines() == [
+        f"MemoryError: Out of memory reading {path}",
+        "MemoryError: Out of memory while smoothing normals; the model is left as it was.",
+        "True"], result.stderr
 
 
 @pytest.mark.filterwarnings("ignore::objmodel.ReadWarning")
