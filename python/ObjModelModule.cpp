@@ -18,6 +18,7 @@
 #include <pybind11/pybind11.h>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace py = pybind11;
@@ -108,6 +109,27 @@ enum ArrayKind
     ARRAY_KINDS,
 };
 
+struct ArrayProperty
+{
+    const char* name;
+    ArrayKind kind;
+    py::ssize_t columns;
+    const char* doc;
+};
+
+// In ArrayKind order.
+const ArrayProperty ARRAY_PROPERTIES[ARRAY_KINDS] = {
+    {"vertices", VERTICES, 3, "(N, 3) float32 positions of the N vertices"},
+    {"colors", COLORS, 3,
+     "(N, 3) float32 r, g, b of each vertex from 'v x y z r g b' lines, or (0, 3) when no "
+     "line has one"},
+    {"normals", NORMALS, 3, "(N, 3) float32 unit normals, one per vertex"},
+    {"texcoords", TEXCOORDS, 2,
+     "(N, 2) float32 texture coordinates (v flipped: 1 - v as written), or (0, 2)"},
+    {"indices", INDICES, 3, "(T, 3) uint32 vertex numbers (0-based) of the T triangles"},
+    {"face_normals", FACE_NORMALS, 3, "(T, 3) float32 unit normal of each triangle"},
+};
+
 struct Model;
 
 // The base of every view of one buffer. While the buffer is the model's, it keeps the model
@@ -118,6 +140,11 @@ struct ArrayOwner
     std::vector<float> floats;
     std::vector<std::uint32_t> integers;
     std::vector<Vector3> vectors;
+
+    // Where a buffer of the model's vector's type is kept.
+    std::vector<float>& keep(const std::vector<float>&) { return floats; }
+    std::vector<std::uint32_t>& keep(const std::vector<std::uint32_t>&) { return integers; }
+    std::vector<Vector3>& keep(const std::vector<Vector3>&) { return vectors; }
 };
 
 struct Model
@@ -131,26 +158,26 @@ struct Model
     // The owner of the present buffer's views, or None while no view of it lives.
     py::object owner(ArrayKind kind) const { return owners[kind] ? owners[kind]() : py::none(); }
 
-    // Each vector with its element type, so that the owner can take it over.
-    template <typename Visit> void visitArray(ArrayKind kind, ArrayOwner& owner, Visit&& visit)
+    // The vector behind each kind of array, with its own element type.
+    template <typename Visit> auto visitArray(ArrayKind kind, Visit&& visit)
     {
         switch (kind)
         {
         case VERTICES:
-            return visit(model.vertices, owner.floats);
+            return visit(model.vertices);
         case COLORS:
-            return visit(model.colors, owner.floats);
+            return visit(model.colors);
         case NORMALS:
-            return visit(model.normals, owner.floats);
+            return visit(model.normals);
         case TEXCOORDS:
-            return visit(model.texCoords, owner.floats);
+            return visit(model.texCoords);
         case INDICES:
-            return visit(model.indices, owner.integers);
+            return visit(model.indices);
         case FACE_NORMALS:
-            return visit(model.faceNormals, owner.vectors);
         case ARRAY_KINDS:
             break;
         }
+        return visit(model.faceNormals);
     }
 
     // Before the arrays are replaced: every owner with live views takes its buffer, and the
@@ -163,9 +190,9 @@ struct Model
             if (owner.is_none())
                 continue;
             ArrayOwner& keeper = owner.cast<ArrayOwner&>();
-            visitArray(static_cast<ArrayKind>(kind), keeper, [](auto& array, auto& kept) {
+            visitArray(static_cast<ArrayKind>(kind), [&keeper](auto& array) {
                 auto copy = array;  // may throw, while nothing has changed yet
-                kept = std::move(array);
+                keeper.keep(array) = std::move(array);
                 array = std::move(copy);
             });
             keeper.model = py::none();
@@ -221,11 +248,20 @@ private:
     Model& model;
 };
 
-// A (count, columns) view of one of the model's arrays; its base is the buffer's owner.
-template <typename Element>
-py::array view(const py::object& self, Model& model, ArrayKind kind, const Element* data,
-               std::size_t elementCount, std::size_t columns)
+// The elements of a vector as NumPy sees them: a Vector3 is three floats.
+template <typename Element> const Element* elementsOf(const std::vector<Element>& array)
 {
+    return array.data();
+}
+const float* elementsOf(const std::vector<Vector3>& array)
+{
+    return array.empty() ? nullptr : &array[0].x;
+}
+
+// A (rows, columns) view of one of the model's arrays; its base is the buffer's owner.
+py::array view(const py::object& self, ArrayKind kind)
+{
+    Model& model = self.cast<Model&>();
     checkNotRebuilding(model);
     py::object owner = model.owner(kind);
     if (owner.is_none())
@@ -235,13 +271,18 @@ py::array view(const py::object& self, Model& model, ArrayKind kind, const Eleme
         owner = py::cast(std::move(created));
         model.owners[kind] = py::weakref(owner);
     }
-    // An empty vector may have no storage; a view of nothing still needs an address.
-    static const Element NOTHING{};
-    const auto rows = static_cast<py::ssize_t>(elementCount / columns);
-    const auto width = static_cast<py::ssize_t>(columns);
-    return py::array(py::dtype::of<Element>(), {rows, width},
-                     {width * py::ssize_t(sizeof(Element)), py::ssize_t(sizeof(Element))},
-                     data != nullptr ? data : &NOTHING, owner);
+    const py::ssize_t columns = ARRAY_PROPERTIES[kind].columns;
+    return model.visitArray(kind, [&](const auto& array) {
+        const auto* elements = elementsOf(array);
+        using Element = std::remove_const_t<std::remove_pointer_t<decltype(elements)>>;
+        const auto count =
+            static_cast<py::ssize_t>(array.size() * sizeof(array[0]) / sizeof(Element));
+        // An empty vector may have no storage; a view of nothing still needs an address.
+        static const Element NOTHING{};
+        const py::ssize_t size = sizeof(Element);
+        return py::array(py::dtype::of<Element>(), {count / columns, columns},
+                         {columns * size, size}, elements != nullptr ? elements : &NOTHING, owner);
+    });
 }
 
 py::object namedTuple(const char* name, const char* fields)
@@ -432,54 +473,14 @@ PYBIND11_MODULE(objmodel, module)
                            "its own, the old memory after the model replaced the array.")
         .def_property_readonly("model", [](const ArrayOwner& owner) { return owner.model; });
 
-    py::class_<Model>(module, "Model",
-                      "One OBJ model with its materials, as read by read() or read_bytes().")
-        .def_property_readonly(
-            "vertices",
-            [](py::object self) {
-                Model& m = self.cast<Model&>();
-                return view(self, m, VERTICES, m.model.vertices.data(), m.model.vertices.size(), 3);
-            },
-            "(N, 3) float32 positions of the N vertices, a view of the model's memory")
-        .def_property_readonly(
-            "colors",
-            [](py::object self) {
-                Model& m = self.cast<Model&>();
-                return view(self, m, COLORS, m.model.colors.data(), m.model.colors.size(), 3);
-            },
-            "(N, 3) float32 r, g, b of each vertex from 'v x y z r g b' lines, or (0, 3) "
-            "when no line has one")
-        .def_property_readonly(
-            "normals",
-            [](py::object self) {
-                Model& m = self.cast<Model&>();
-                return view(self, m, NORMALS, m.model.normals.data(), m.model.normals.size(), 3);
-            },
-            "(N, 3) float32 unit normals, one per vertex")
-        .def_property_readonly(
-            "texcoords",
-            [](py::object self) {
-                Model& m = self.cast<Model&>();
-                return view(self, m, TEXCOORDS, m.model.texCoords.data(), m.model.texCoords.size(),
-                            2);
-            },
-            "(N, 2) float32 texture coordinates (v flipped: 1 - v as written), or (0, 2)")
-        .def_property_readonly(
-            "indices",
-            [](py::object self) {
-                Model& m = self.cast<Model&>();
-                return view(self, m, INDICES, m.model.indices.data(), m.model.indices.size(), 3);
-            },
-            "(T, 3) uint32 vertex numbers (0-based) of the T triangles")
-        .def_property_readonly(
-            "face_normals",
-            [](py::object self) {
-                Model& m = self.cast<Model&>();
-                const float* data =
-                    m.model.faceNormals.empty() ? nullptr : &m.model.faceNormals[0].x;
-                return view(self, m, FACE_NORMALS, data, 3 * m.model.faceNormals.size(), 3);
-            },
-            "(T, 3) float32 unit normal of each triangle")
+    py::class_<Model> modelClass(module, "Model",
+                                 "One OBJ model with its materials, as read by read() or "
+                                 "read_bytes().");
+    for (const ArrayProperty& array : ARRAY_PROPERTIES)
+        modelClass.def_property_readonly(
+            array.name, [kind = array.kind](const py::object& self) { return view(self, kind); },
+            array.doc);
+    modelClass
         .def_property_readonly(
             "groups",
             [group](const Model& m) {
