@@ -415,6 +415,8 @@ def test_failed_writes_are_os_errors(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["taken.obj"]
 
 
+@pytest.mark.skipif("OBJMODEL_SANITIZED" in os.environ,
+                    reason="the sanitizers' runtime itself needs address space")
 def test_running_out_of_memory_is_a_memory_error(generated):
     """A read, and a smoothing after a read, in a process whose address space ends a little
     beyond where it stands."""
