@@ -40,6 +40,18 @@ def check_consumer(program, source, work):
         sys.exit("%s wrote %d faces, expected 12" % (out, faces))
 
 
+def check_from_memory(program, consumer, source):
+    """The README's example of reading from memory is this program, and it runs."""
+    text = run([program])
+    if text != "1 triangle of red\n":
+        sys.exit("%s printed %r" % (program, text))
+    with open(os.path.join(consumer, "from_memory.cpp")) as f:
+        body = f.read().split("\n", 1)[1]  # the README's block has no file comment
+    with open(os.path.join(source, "README.md")) as f:
+        if body not in f.read():
+            sys.exit("README.md does not show examples/consumer/from_memory.cpp as it is")
+
+
 def check_python_module(prefix, source):
     site = sysconfig.get_path("platlib", "posix_prefix", vars={"base": prefix,
                                                                "platbase": prefix})
@@ -75,6 +87,7 @@ def main():
             run(configure + ["-DOBJMODEL_SOURCE_DIR=" + args.source])
         run([cmake, "--build", build, "-j2"])
         check_consumer(os.path.join(build, "smooth_copy"), args.source, work)
+        check_from_memory(os.path.join(build, "from_memory"), consumer, args.source)
 
         if args.way == "install":
             # The same program through pkg-config alone, linked from the prefix.
