@@ -73,10 +73,10 @@ struct ObjReadOptions
 };
 
 // Where readFromMemory takes the libraries an OBJ file names: given the path a read of the
-// file would open (the model's name's folder, then the library's file name, as in "mtllib"
-// without its folder), the library's bytes, or std::nullopt when it cannot be had: then it
-// is reported as a library that cannot be opened, and the read goes on without it. Called
-// on the reading thread, once per library and read.
+// file would open (the folder of the model's name, then the file name the "mtllib" line
+// gives), the library's bytes, or std::nullopt when it cannot be had: it is then reported as
+// a library that cannot be opened, and the read goes on without it. Called on the reading
+// thread, once per path and read.
 using ObjLibraryResolver = std::function<std::optional<std::string>(const std::string& libraryName)>;
 
 // How write goes about the model's text.
@@ -208,7 +208,7 @@ public:
     std::vector<float> interleavedVertices;  // draw array, built on demand
 
     BoundingBox boundingBox;    // of vertices, recomputed by every successful read
-    int interleavedStride = 0;  // bytes between vertices of interleavedVertices: 0, 24 or 32
+    int interleavedStride = 0;  // bytes between vertices: 0, 24 or 32 (36, 44 with colours)
     // The draw array carries vertex colours, when the model has them: strides 36 and 44.
     // Changing it rebuilds the array on the next getInterleavedVertices.
     bool interleaveColors = false;
