@@ -91,16 +91,14 @@ const bool registered = [] {
         for (unsigned threads : {1u, 0u})
         {
             const std::string suffix = "/threads:" + std::to_string(threads);
-            benchmark::RegisterBenchmark(("file/" + name + suffix).c_str(),
-                                         [path, threads](benchmark::State& state) {
-                                             readFile(state, path(), threads);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("file/" + name + suffix).c_str(),
+                [path, threads](benchmark::State& state) { readFile(state, path(), threads); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-            benchmark::RegisterBenchmark(("memory/" + name + suffix).c_str(),
-                                         [path, threads](benchmark::State& state) {
-                                             readMemory(state, path(), threads);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("memory/" + name + suffix).c_str(),
+                [path, threads](benchmark::State& state) { readMemory(state, path(), threads); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             if (shape != ModelShape::Scan)

@@ -37,9 +37,8 @@ int main(int argc, char** argv)
         }
         if (!known)
         {
-            std::cerr << "objmodel: Unknown command " << printable(argv[1])
-                      << "; the commands are " << names
-                      << ".\nRun 'objmodel --help' for more information.\n";
+            std::cerr << "objmodel: Unknown command " << printable(argv[1]) << "; the commands are "
+                      << names << ".\nRun 'objmodel --help' for more information.\n";
             return EXIT_USAGE;
         }
     }

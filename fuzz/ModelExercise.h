@@ -2,11 +2,11 @@
 // regression tests so that every input the fuzzer ever found runs again in the ordinary and
 // sanitizer test builds. An input holds up to three files, cut at the line "~~~~": the OBJ
 // file read first (in.obj), the MTL library x.mtl beside it, and a second OBJ file (in2.obj)
-// read into the same model afterwards, all read from memory. Broken properties go to ExerciseHooks::fail: a
-// successful read that breaks the model's invariants or reserves more than the file can
-// hold, a failed read that changes the model or says nothing, a read on several threads that
-// ends otherwise than on one, processing that breaks the invariants again, or writer output
-// that does not read back with the same triangles, groups and names.
+// read into the same model afterwards, all read from memory. Broken properties go to
+// ExerciseHooks::fail: a successful read that breaks the model's invariants or reserves more than
+// the file can hold, a failed read that changes the model or says nothing, a read on several
+// threads that ends otherwise than on one, processing that breaks the invariants again, or writer
+// output that does not read back with the same triangles, groups and names.
 #pragma once
 
 #include "model/ObjModel.h"
@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
-#include <iterator>
-#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -144,8 +144,7 @@ struct Snapshot
                 return false;
         return sameBytes(vertices, m.vertices) && sameBytes(normals, m.normals) &&
                sameBytes(texCoords, m.texCoords) && sameBytes(colors, m.colors) &&
-               sameBytes(indices, m.indices) &&
-               sameBytes(faceNormals, m.faceNormals) &&
+               sameBytes(indices, m.indices) && sameBytes(faceNormals, m.faceNormals) &&
                sameBytes(interleavedVertices, m.interleavedVertices) &&
                interleavedStride == m.interleavedStride &&
                std::memcmp(&boundingBox, &m.boundingBox, sizeof boundingBox) == 0;
@@ -401,8 +400,7 @@ inline void checkBounds(const ObjModel& model, const Files& files, std::size_t b
 
 // One thread in whole chunks against 2 to 8 threads in chunks of 16 to 79 bytes, which end
 // inside nearly every line: the same result, bit for bit, and the same first fault.
-inline void checkSplitIdentity(const Files& files, std::size_t variant,
-                               const ExerciseHooks& hooks)
+inline void checkSplitIdentity(const Files& files, std::size_t variant, const ExerciseHooks& hooks)
 {
     ObjModel single, several;
     ObjReadOptions one;

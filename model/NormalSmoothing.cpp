@@ -390,12 +390,10 @@ void CornerSet::shareSeamCorners(std::vector<unsigned int>& seamCorners, const V
         std::remove_if(seamCorners.begin(), seamCorners.end(),
                        [&](unsigned int corner) { return attributesHaveNaN(corner); }),
         seamCorners.end());
-    std::stable_sort(seamCorners.begin(), seamCorners.end(), [&](unsigned int a, unsigned int b) {
-        return attributesLess(a, b);
-    });
-    shareWithFirstOfEquals(seamCorners, cornerShareMap, [&](unsigned int a, unsigned int b) {
-        return sameAttributes(a, b);
-    });
+    std::stable_sort(seamCorners.begin(), seamCorners.end(),
+                     [&](unsigned int a, unsigned int b) { return attributesLess(a, b); });
+    shareWithFirstOfEquals(seamCorners, cornerShareMap,
+                           [&](unsigned int a, unsigned int b) { return sameAttributes(a, b); });
 }
 
 void CornerSet::shareIdentical()
@@ -404,8 +402,8 @@ void CornerSet::shareIdentical()
     std::iota(cornerShareMap.begin(), cornerShareMap.end(), 0u);
 
     // Each corner shares the vertex of the lowest-numbered corner at its position with the
-    // same normal (and texture coordinate and colour). Sorting a position's corners by those values,
-    // stably, puts that corner first in every group of equals, so a position shared by many
+    // same normal (and texture coordinate and colour). Sorting a position's corners by those
+    // values, stably, puts that corner first in every group of equals, so a position shared by many
     // corners costs n log n rather than a comparison of every pair.
     auto less = [&](unsigned int a, unsigned int b) {
         const Vector3& na = cornerNormals[a];

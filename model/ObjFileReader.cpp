@@ -654,8 +654,8 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
     appendTexCoord(written, written.texCoord != 0
                                 ? &fileTexCoords[2 * std::size_t(resolved.texCoord)]
                                 : nullptr);
-    appendColor(vertex, fileColors.empty() ? nullptr
-                                           : &fileColors[3 * std::size_t(resolved.position)]);
+    appendColor(vertex,
+                fileColors.empty() ? nullptr : &fileColors[3 * std::size_t(resolved.position)]);
     return vertex;
 }
 
@@ -781,8 +781,8 @@ bool ObjFileReader::resolveDeferred()
         if (!fileColors.empty())
         {
             model.colors.resize(model.vertices.size(), 1.0f);
-            std::memcpy(&model.colors[3 * vertex],
-                        &fileColors[3 * std::size_t(resolved.position)], 3 * sizeof(float));
+            std::memcpy(&model.colors[3 * vertex], &fileColors[3 * std::size_t(resolved.position)],
+                        3 * sizeof(float));
         }
     }
     // Once any "v" line has a colour, every vertex has one.

@@ -77,7 +77,8 @@ struct ObjReadOptions
 // gives), the library's bytes, or std::nullopt when it cannot be had: it is then reported as
 // a library that cannot be opened, and the read goes on without it. Called on the reading
 // thread, once per path and read.
-using ObjLibraryResolver = std::function<std::optional<std::string>(const std::string& libraryName)>;
+using ObjLibraryResolver =
+    std::function<std::optional<std::string>(const std::string& libraryName)>;
 
 // How write goes about the model's text.
 struct ObjWriteOptions
@@ -195,9 +196,9 @@ public:
     int currentMaterialIndex = -1;  // while reading: selected (OBJ) or defined (MTL) material
     bool materialAssigned = false;  // the current material was given to some group
 
-    std::vector<ObjGroup> groups;            // in creation order; partition indices
-    std::vector<ObjMaterial> materials;      // in the order of their "newmtl" lines
-    std::vector<float> vertices;             // x, y, z per unique vertex: vertexCount = size / 3
+    std::vector<ObjGroup> groups;        // in creation order; partition indices
+    std::vector<ObjMaterial> materials;  // in the order of their "newmtl" lines
+    std::vector<float> vertices;         // x, y, z per unique vertex: vertexCount = size / 3
     // r, g, b per unique vertex, beside vertices, from "v x y z r g b" lines (as written, not
     // clamped); empty when no "v" line has a colour, (1, 1, 1) for the others when some do.
     std::vector<float> colors;

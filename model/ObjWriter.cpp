@@ -512,8 +512,8 @@ bool writeObjText(const ObjModel& model, TextWriter& out, const ObjWriteOptions&
         return moved;
     };
     if (withColors)
-        writeVectorBlock("v", vertices, &colors, vertexCount, coloredPositionNumbers,
-                         movePosition, asStored);
+        writeVectorBlock("v", vertices, &colors, vertexCount, coloredPositionNumbers, movePosition,
+                         asStored);
     else
         writeVectorBlock("v", vertices, nullptr, vertexCount, positionNumbers, movePosition,
                          asStored);
@@ -635,11 +635,25 @@ void writeMtlText(const ObjModel& model, TextWriter& mtl, const std::string& sta
     }
 }
 
+// One time stamp for both headers, as ctime gives it (with its line break).
+std::string timeStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    const char* text = std::ctime(&now);
+    return text != nullptr ? text : "\n";
+}
+
 // Both files of one write, each complete under a temporary name before either replaces
 // what stands at its target. Returns false with the reason in errorMessage.
 bool writeFiles(const ObjModel& model, const std::string& objPath, const ObjWriteOptions& options,
                 std::string& errorMessage, int& errorNumber)
 {
+    // A failure of one of the two files: the message, and the system's reason from it.
+    const auto fail = [&](const OutputFile& file, std::string message) {
+        errorNumber = file.error();
+        errorMessage = std::move(message);
+        return false;
+    };
     // A line break in the name would split the "mtllib" line, and the file read back would
     // lose its library.
     if (objPath.find_first_of("\r\n") != std::string::npos)
@@ -657,17 +671,9 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, const ObjWrit
     OutputFile objFile;
     OutputFile mtlFile;
     if (!objFile.inspect(objPath))
-    {
-        errorNumber = objFile.error();
-        errorMessage = "Failed to open a file to save: " + objPath;
-        return false;
-    }
+        return fail(objFile, "Failed to open a file to save: " + objPath);
     if (!mtlFile.inspect(mtlPath))
-    {
-        errorNumber = mtlFile.error();
-        errorMessage = "Failed to open a mtl file to save: " + mtlPath;
-        return false;
-    }
+        return fail(mtlFile, "Failed to open a mtl file to save: " + mtlPath);
     // "model.mtl" would name its own library, and a link can make two names one file: the
     // library would replace the model just written while the call reported success.
     if (mtlPath == objPath || objFile.isSameFileAs(mtlFile))
@@ -677,16 +683,9 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, const ObjWrit
     }
 
     if (!objFile.create())
-    {
-        errorNumber = objFile.error();
-        errorMessage = "Failed to open a file to save: " + objPath;
-        return false;
-    }
+        return fail(objFile, "Failed to open a file to save: " + objPath);
 
-    // One time stamp for both headers; ctime supplies the line break.
-    const std::time_t now = std::time(nullptr);
-    const char* nowText = std::ctime(&now);
-    const std::string stamp = nowText != nullptr ? nowText : "\n";
+    const std::string stamp = timeStamp();
 
     // The library lies beside the file, where readers look for it: its name alone, since a
     // folder in it would be taken from the file's own folder again.
@@ -697,41 +696,21 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, const ObjWrit
         return false;
     // A full disk shows only here, not at the open.
     if (!out.finish())
-    {
-        errorNumber = objFile.error();
-        errorMessage = "Failed to write a file to save: " + objPath;
-        return false;
-    }
+        return fail(objFile, "Failed to write a file to save: " + objPath);
 
     if (!mtlFile.create())
-    {
-        errorNumber = mtlFile.error();
-        errorMessage = "Failed to open a mtl file to save: " + mtlPath;
-        return false;
-    }
+        return fail(mtlFile, "Failed to open a mtl file to save: " + mtlPath);
     TextWriter mtl(mtlFile, form);
     writeMtlText(model, mtl, stamp);
     if (!mtl.finish())
-    {
-        errorNumber = mtlFile.error();
-        errorMessage = "Failed to write a mtl file to save: " + mtlPath;
-        return false;
-    }
+        return fail(mtlFile, "Failed to write a mtl file to save: " + mtlPath);
 
     // Both files are complete: only now do they replace what was there. The library goes
     // first, so that the model never names a library older than itself.
     if (!mtlFile.commit())
-    {
-        errorNumber = mtlFile.error();
-        errorMessage = "Failed to write a mtl file to save: " + mtlPath;
-        return false;
-    }
+        return fail(mtlFile, "Failed to write a mtl file to save: " + mtlPath);
     if (!objFile.commit())
-    {
-        errorNumber = objFile.error();
-        errorMessage = "Failed to write a file to save: " + objPath;
-        return false;
-    }
+        return fail(objFile, "Failed to write a file to save: " + objPath);
     return true;
 }
 }  // namespace
@@ -805,9 +784,7 @@ bool ObjModel::write(std::ostream& obj, std::ostream* mtl, const std::string& mt
             errorMessage = fault;
             return false;
         }
-        const std::time_t now = std::time(nullptr);
-        const char* nowText = std::ctime(&now);
-        const std::string stamp = nowText != nullptr ? nowText : "\n";
+        const std::string stamp = timeStamp();
         const NumberForm form{options.exactNumbers};
         TextWriter out(obj, form);
         if (!writeObjText(*this, out, options, mtlName, stamp, "the output", errorMessage))

@@ -1,5 +1,6 @@
 // from_memory: reads a model held in memory, its library handed over by name.
 #include "model/ObjModel.h"
+
 #include <iostream>
 
 int main()
@@ -13,5 +14,6 @@ int main()
     ObjModel model;
     if (!model.readFromMemory(obj, "box.obj", libraries))  // the name stands in messages
         return std::cerr << model.errorMessage << "\n", 1;
-    std::cout << model.indices.size() / 3 << " triangle of " << model.groups[0].materialName << "\n";
+    std::cout << model.indices.size() / 3 << " triangle of " << model.groups[0].materialName
+              << "\n";
 }

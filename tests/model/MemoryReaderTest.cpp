@@ -88,8 +88,8 @@ TEST(MemoryReader, LargeInputInManyChunksOnManyThreads)
     std::string text = "mtllib big.mtl\n";
     for (int row = 0; row <= 300; ++row)
         for (int column = 0; column <= 300; ++column)
-            text += "v " + std::to_string(column * 0.37f) + " " + std::to_string(row * 1.1f) +
-                    " " + std::to_string((row ^ column) * 0.01f) + "\nvt 0.25 0.5\n";
+            text += "v " + std::to_string(column * 0.37f) + " " + std::to_string(row * 1.1f) + " " +
+                    std::to_string((row ^ column) * 0.01f) + "\nvt 0.25 0.5\n";
     for (int row = 0; row < 300; ++row)
     {
         text += "g row" + std::to_string(row % 7) + "\nusemtl m" + std::to_string(row % 3) + "\n";
@@ -173,9 +173,9 @@ TEST(MemoryReader, TheResolverIsAskedForThePathAReadWouldOpen)
     EXPECT_EQ(model.directory, "assets/");
     EXPECT_EQ(model.fileName, "box.obj");
     EXPECT_EQ(model.mtlFileName, "lib.mtl");
-    EXPECT_EQ(model.mtlLibraryPaths, (std::vector<std::string>{"assets/lib.mtl",
-                                                               "assets/missing.mtl",
-                                                               "assets/other.mtl"}));
+    EXPECT_EQ(
+        model.mtlLibraryPaths,
+        (std::vector<std::string>{"assets/lib.mtl", "assets/missing.mtl", "assets/other.mtl"}));
 
     // Without a resolver every library is missing; nothing is looked for on disk, even
     // where a file of that name exists.
@@ -184,7 +184,8 @@ TEST(MemoryReader, TheResolverIsAskedForThePathAReadWouldOpen)
     ObjModel alone;
     ASSERT_TRUE(alone.readFromMemory(text, folder.path() + "box.obj"));
     EXPECT_TRUE(alone.materials.empty());
-    EXPECT_EQ(alone.errorMessage, "Failed to open a MTL file to read: " + folder.path() + "lib.mtl");
+    EXPECT_EQ(alone.errorMessage,
+              "Failed to open a MTL file to read: " + folder.path() + "lib.mtl");
 }
 
 TEST(MemoryReader, MessagesNameTheGivenName)
@@ -203,7 +204,8 @@ TEST(MemoryReader, ErrorNumberIsTheSystemsReasonForTheLastFailure)
     EXPECT_FALSE(model.read((folder.path() + "absent.obj").c_str()));
     EXPECT_EQ(model.errorNumber, ENOENT);
     // A success clears nothing.
-    ASSERT_TRUE(model.read(folder.write("good.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n").c_str()));
+    ASSERT_TRUE(
+        model.read(folder.write("good.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n").c_str()));
     EXPECT_EQ(model.errorNumber, ENOENT);
     EXPECT_FALSE(model.read(folder.path().c_str()));
     EXPECT_EQ(model.errorNumber, EISDIR);

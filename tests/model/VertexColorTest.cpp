@@ -103,16 +103,15 @@ TEST(VertexColors, WeldingMergesOnlyVerticesOfOneColour)
     // Two triangles sharing an edge whose four vertices are written twice each: the shared
     // positions agree in colour at one end of the edge and differ at the other.
     Read modelRead("v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 1 1 0 1 1 1\n"
-                              "v 1 0 0 0 1 0\nv 0 1 0 1 1 0\nvn 0 0 1\n"
-                              "f 1//1 2//1 3//1\nf 5//1 4//1 6//1\n");
+                   "v 1 0 0 0 1 0\nv 0 1 0 1 1 0\nvn 0 0 1\n"
+                   "f 1//1 2//1 3//1\nf 5//1 4//1 6//1\n");
     ObjModel& model = modelRead.model;
     ASSERT_EQ(model.vertices.size() / 3, 6u);
     model.weldVertices();
     expectConsistent(model);
     EXPECT_EQ(model.vertices.size() / 3, 5u);
     EXPECT_EQ(model.indices, (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 4}));
-    EXPECT_EQ(model.colors,
-              (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(model.colors, (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0}));
 }
 
 TEST(VertexColors, SmoothingKeepsEveryCornersColour)
@@ -120,7 +119,7 @@ TEST(VertexColors, SmoothingKeepsEveryCornersColour)
     // A flat square of two triangles whose diagonal corners differ in colour on one end:
     // smoothing shares the normal across the diagonal but keeps the colours apart.
     Read modelRead("v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 1\n"
-                              "v 1 1 0 0 0 0\nf 1 2 3\nf 5 4 1\n");
+                   "v 1 1 0 0 0 0\nf 1 2 3\nf 5 4 1\n");
     ObjModel& model = modelRead.model;
     model.smoothNormals(30.0f);
     expectConsistent(model);
@@ -133,14 +132,14 @@ TEST(VertexColors, SmoothingKeepsEveryCornersColour)
     for (std::uint32_t vertex : model.indices)
         cornerColors.insert(cornerColors.end(), &model.colors[3 * vertex],
                             &model.colors[3 * vertex + 3]);
-    EXPECT_EQ(cornerColors, (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1,
-                                                1, 0, 0}));
+    EXPECT_EQ(cornerColors,
+              (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0}));
 }
 
 TEST(VertexColors, DrawArrayCarriesThemWhenAsked)
 {
     Read modelRead("v 0 0 0 0.1 0.2 0.3\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\n"
-                              "f 1/1 2/1 3/1\n");
+                   "f 1/1 2/1 3/1\n");
     ObjModel& model = modelRead.model;
     ASSERT_NE(model.getInterleavedVertices(), nullptr);
     EXPECT_EQ(model.interleavedStride, 32);  // without the option, as without colours
@@ -150,7 +149,8 @@ TEST(VertexColors, DrawArrayCarriesThemWhenAsked)
     EXPECT_EQ(model.interleavedStride, 44);
     ASSERT_EQ(model.interleavedVertices.size(), 33u);
     // x y z, nx ny nz, u v, r g b.
-    EXPECT_EQ(std::vector<float>(array + 6, array + 11), (std::vector<float>{0.5f, 0.5f, 0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(std::vector<float>(array + 6, array + 11),
+              (std::vector<float>{0.5f, 0.5f, 0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(std::vector<float>(array + 19, array + 22), (std::vector<float>{1, 1, 1}));
     model.interleaveColors = false;
     model.getInterleavedVertices();
@@ -176,7 +176,7 @@ TEST(VertexColors, WrittenBackAndReadAgain)
 {
     // Positions that are equal but coloured differently are written twice.
     Read modelRead("v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 0 0 0 0.5 0.5 0.5\n"
-                              "f 1 2 3\nf 4 3 2\n");
+                   "f 1 2 3\nf 4 3 2\n");
     ObjModel& model = modelRead.model;
     const std::string text = written(model);
     EXPECT_EQ(linesStartingWith(text, "v "),
