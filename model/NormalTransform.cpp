@@ -79,7 +79,8 @@ NormalTransform::NormalTransform(const Matrix4& transform)
     // uniform scale leaves them exactly as the rotation alone does.
     if (determinant != 0)
     {
-        const double unitScale = sign / std::pow(std::cbrt(std::fabs(determinant)), 2);
+        const double root = std::cbrt(std::fabs(determinant));
+        const double unitScale = sign / (root * root);
         double rotation[3][3];  // column, row
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
