@@ -326,7 +326,8 @@ inline void exerciseProcessing(ObjModel& model, std::size_t variant, const Exerc
         if (reread.materials[k].name != model.materials[k].name ||
             reread.materials[k].textureName != model.materials[k].textureName)
             hooks.fail("a material's name or texture name did not read back");
-    if (reread.colors.size() != model.colors.size())
+    // Vertices equal in their written text become one on reading back: counts may shrink.
+    if (reread.colors.empty() != model.colors.empty())
         hooks.fail("the written file lost colours");
 
     // Exact numbers read back as the same floats: every distinct position and colour.
