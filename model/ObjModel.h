@@ -158,9 +158,11 @@ public:
     // Rebuilds the vertices from per-corner data; indices keep their number and order, and
     // the draw array is emptied so that the next request rebuilds it. Smoothing gives the
     // corners of one position within the angle one normal; corners whose texture coordinates
-    // differ keep vertices of their own with it, so texture seams stay. A model without whole
-    // triangles, or lacking for some corner a position, a face normal (smoothing) or a vertex
-    // normal (welding), is left as it is; texture coordinates short of a corner are dropped.
+    // or colours differ keep vertices of their own with it, so texture seams stay. Welding
+    // merges the corners equal in position, normal, texture coordinate and colour. A model
+    // without whole triangles, or lacking for some corner a position, a face normal
+    // (smoothing) or a vertex normal (welding), is left as it is; texture coordinates or
+    // colours short of a corner are dropped.
     // Out of memory, the model is left as it was and errorMessage says so.
     void smoothNormals(float angleDegrees);
     void weldVertices();

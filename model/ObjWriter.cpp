@@ -377,6 +377,10 @@ Vector3 readingBackAs(const Vector3& normal)
     };
     if (readsBack(stored))
         return normal;
+    // Only a unit normal comes out of normalising; the search would find none for another.
+    const float lengthSquared = normal.dot(normal);
+    if (!(std::fabs(lengthSquared - 1.0f) < 1e-5f))
+        return normal;
     const float inf = std::numeric_limits<float>::infinity();
     float found[3];
     // Whether centre, or a vector a unit in the last place from it in some components,
