@@ -2,7 +2,6 @@
 // reading for every other one, as splitting at "/" and stoi read them.
 #include "model/FaceReferences.h"
 
-#include "model/Digits.h"
 #include "model/NumberParsing.h"
 #include "model/Tokenizer.h"
 
@@ -10,73 +9,6 @@
 
 namespace
 {
-
-// A number as the canonical spelling writes it: an optional '-', no leading zero, at most
-// the digits of a 32-bit int. Advances p past it. The text is followed by at least
-// READ_PADDING readable bytes (the file's chunks are), so up to 8 digits are one word.
-// Inlined by force: three calls per reference, millions of references.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline bool
-readCanonicalNumber(const char*& p, const char* end, int& value)
-{
-    bool negative = false;
-    if (p != end && *p == '-')
-    {
-        negative = true;
-        ++p;
-    }
-    if (p == end || *p < '1' || *p > '9')
-        return false;
-    const std::uint64_t word = loadDigitWord(p);
-    unsigned digits = leadingDigitCount(word);
-    if (digits > static_cast<unsigned>(end - p))
-        digits = static_cast<unsigned>(end - p);
-    long long magnitude = 0;
-    if (digits < 8)
-    {
-        magnitude = leadingDigitsValue(word, digits);
-        p += digits;
-    }
-    else
-    {
-        digits = 0;
-        for (; p != end && isDigit(*p); ++p)
-        {
-            if (++digits > 10)
-                return false;
-            magnitude = magnitude * 10 + (*p - '0');
-        }
-        if (magnitude > INT_MAX)
-            return false;
-    }
-    value = static_cast<int>(negative ? -magnitude : magnitude);
-    return true;
-}
-
-// "p", "p/t", "p//n" or "p/t/n" with canonical numbers, read from p on; p is left at the
-// first character that is not part of it, so the reference is canonical exactly when that
-// character ends the token.
-bool readCanonicalReference(const char*& p, const char* end, FaceReference& reference)
-{
-    if (!readCanonicalNumber(p, end, reference.position))
-        return false;
-    if (p == end || *p != '/')
-        return true;
-    ++p;
-    if (p != end && *p == '/')
-    {
-        ++p;
-        return readCanonicalNumber(p, end, reference.normal);
-    }
-    if (!readCanonicalNumber(p, end, reference.texCoord))
-        return false;
-    if (p == end || *p != '/')
-        return true;
-    ++p;
-    return readCanonicalNumber(p, end, reference.normal);
-}
 
 enum class ReferenceRead
 {
@@ -162,24 +94,14 @@ bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
 
 }  // namespace
 
-ReferenceStep readNextReference(const char*& p, const char* end, ParsedReference& reference)
+ReferenceStep faceReferenceDetail::readSpelledReference(const char* start, const char*& p,
+                                                       const char* end,
+                                                       ParsedReference& reference)
 {
-    // A canonical spelling is read as it is scanned; only other spellings are cut out and
-    // read field by field.
-    while (p != end && *p == ' ')
+    // Not spelled canonically: cut out and read field by field.
+    while (p != end && *p != ' ')
         ++p;
-    if (p == end)
-        return ReferenceStep::End;
-    const char* const start = p;
-    reference.written = FaceReference();
-    reference.canonical =
-        readCanonicalReference(p, end, reference.written) && (p == end || *p == ' ');
-    if (!reference.canonical)
-        while (p != end && *p != ' ')
-            ++p;
     reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
-    if (reference.canonical)
-        return ReferenceStep::Reference;
     switch (readReference(reference.text, reference.written))
     {
     case ReferenceRead::Ok:

@@ -4,6 +4,9 @@
 // the sizes of the whole file's lists, and parseFaceReferences is the two in one.
 #pragma once
 
+#include "model/Digits.h"
+
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -39,7 +42,7 @@ enum class FaceFault
 // Reference, with its text, numbers and form; End where the arguments end or a reference
 // does not begin with a number (an inline comment); or the fault, with the offending
 // text in reference.text. The text must be followed by at least READ_PADDING readable
-// bytes (numbers are read a word at a time).
+// bytes (numbers are read a word at a time). Defined at the end of this file.
 enum class ReferenceStep
 {
     Reference,
@@ -47,7 +50,6 @@ enum class ReferenceStep
     Invalid,     // FaceFault::InvalidReference
     OutOfRange,  // FaceFault::IndexOutOfRange
 };
-ReferenceStep readNextReference(const char*& p, const char* end, ParsedReference& reference);
 
 // Appends the references of a face line's arguments (the text after "f ") in order, with
 // readNextReference. Returns the first fault with the offending reference in faultText; the
@@ -116,3 +118,97 @@ private:
     std::uint32_t previous = 0;
     std::size_t added = 0;
 };
+
+// Inline, since it runs once per corner of every face: the canonical spellings, nearly all
+// of them, are read here, every other one out of line.
+namespace faceReferenceDetail
+{
+// A number as the canonical spelling writes it: an optional '-', no leading zero, at most
+// the digits of a 32-bit int. Advances p past it. The text is followed by at least
+// READ_PADDING readable bytes (the file's chunks are), so up to 8 digits are one word.
+// Inlined by force: three calls per reference, millions of references.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool readCanonicalNumber(const char*& p, const char* end, int& value)
+{
+    bool negative = false;
+    if (p != end && *p == '-')
+    {
+        negative = true;
+        ++p;
+    }
+    if (p == end || *p < '1' || *p > '9')
+        return false;
+    const std::uint64_t word = loadDigitWord(p);
+    unsigned digits = leadingDigitCount(word);
+    if (digits > static_cast<unsigned>(end - p))
+        digits = static_cast<unsigned>(end - p);
+    long long magnitude = 0;
+    if (digits < 8)
+    {
+        magnitude = leadingDigitsValue(word, digits);
+        p += digits;
+    }
+    else
+    {
+        digits = 0;
+        for (; p != end && isDigit(*p); ++p)
+        {
+            if (++digits > 10)
+                return false;
+            magnitude = magnitude * 10 + (*p - '0');
+        }
+        if (magnitude > INT_MAX)
+            return false;
+    }
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// "p", "p/t", "p//n" or "p/t/n" with canonical numbers, read from p on; p is left at the
+// first character that is not part of it, so the reference is canonical exactly when that
+// character ends the token.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool
+readCanonicalReference(const char*& p, const char* end, FaceReference& reference)
+{
+    if (!readCanonicalNumber(p, end, reference.position))
+        return false;
+    if (p == end || *p != '/')
+        return true;
+    ++p;
+    if (p != end && *p == '/')
+    {
+        ++p;
+        return readCanonicalNumber(p, end, reference.normal);
+    }
+    if (!readCanonicalNumber(p, end, reference.texCoord))
+        return false;
+    if (p == end || *p != '/')
+        return true;
+    ++p;
+    return readCanonicalNumber(p, end, reference.normal);
+}
+
+ReferenceStep readSpelledReference(const char* start, const char*& p, const char* end,
+                                   ParsedReference& reference);
+}  // namespace faceReferenceDetail
+
+inline ReferenceStep readNextReference(const char*& p, const char* end, ParsedReference& reference)
+{
+    while (p != end && *p == ' ')
+        ++p;
+    if (p == end)
+        return ReferenceStep::End;
+    const char* const start = p;
+    reference.written = FaceReference();
+    reference.canonical = faceReferenceDetail::readCanonicalReference(p, end, reference.written) &&
+                          (p == end || *p == ' ');
+    if (!reference.canonical)
+        return faceReferenceDetail::readSpelledReference(start, p, end, reference);
+    reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
+    return ReferenceStep::Reference;
+}

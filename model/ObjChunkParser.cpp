@@ -114,50 +114,58 @@ std::size_t nearbySlotOf(const FaceReference& w)
 
 }  // namespace
 
-std::uint32_t ChunkReferenceNumbers::numberOf(const ParsedReference& reference,
-                                              PageArray<ParsedReference>& references)
+std::uint32_t ChunkReferenceNumbers::numberOfLast(PageArray<ParsedReference>& references)
 {
+    const std::uint32_t candidate = static_cast<std::uint32_t>(references.size() - 1);
     if (2 * (used + 1) > slots.size())
-        grow(references);
+        grow(references, candidate);
+    const ParsedReference& reference = references[candidate];
     if (!reference.canonical)
-        return hashedNumberOf(reference, references);
+        return hashedNumberOfLast(references);
     const FaceReference& w = reference.written;
     const std::size_t mask = nearby.size() - 1;
     std::size_t slot = nearbySlotOf(w) & mask;
     for (std::size_t probe = 0; probe < NEARBY_PROBES; ++probe, slot = (slot + 1) & mask)
     {
         NearbySlot& entry = nearby[slot];
-        if (entry.written.position == 0)
+        if (entry.epoch != epoch)
         {
             // Not in the hashed table either: a reference goes there only when its nearby
             // slots are all taken, and they stay taken until both tables are rebuilt.
-            references.push_back(reference);
             ++used;
-            entry.written = w;
-            return entry.number = static_cast<std::uint32_t>(references.size() - 1);
+            entry = NearbySlot{w, candidate, epoch};
+            return candidate;
         }
         if (entry.written.position == w.position && entry.written.texCoord == w.texCoord &&
             entry.written.normal == w.normal)
+        {
+            references.pop_back();
             return entry.number;
+        }
     }
-    return hashedNumberOf(reference, references);
+    return hashedNumberOfLast(references);
 }
 
-std::uint32_t ChunkReferenceNumbers::hashedNumberOf(const ParsedReference& reference,
-                                                    PageArray<ParsedReference>& references)
+std::uint32_t ChunkReferenceNumbers::hashedNumberOfLast(PageArray<ParsedReference>& references)
 {
+    const std::uint32_t candidate = static_cast<std::uint32_t>(references.size() - 1);
+    const ParsedReference& reference = references[candidate];
     const std::size_t mask = slots.size() - 1;
     for (std::size_t slot = hashOf(reference) & mask;; slot = (slot + 1) & mask)
     {
-        const std::uint32_t number = slots[slot];
-        if (number == EMPTY)
+        HashedSlot& entry = slots[slot];
+        if (entry.epoch != epoch)
         {
-            references.push_back(reference);
             ++used;
-            return slots[slot] = static_cast<std::uint32_t>(references.size() - 1);
+            entry = HashedSlot{candidate, epoch};
+            return candidate;
         }
-        if (sameReference(references[number], reference))
+        if (sameReference(references[entry.number], reference))
+        {
+            const std::uint32_t number = entry.number;
+            references.pop_back();
             return number;
+        }
     }
 }
 
@@ -166,19 +174,26 @@ void ChunkReferenceNumbers::placeHashed(std::uint32_t number,
 {
     const std::size_t mask = slots.size() - 1;
     std::size_t slot = hashOf(references[number]) & mask;
-    while (slots[slot] != EMPTY)
+    while (slots[slot].epoch == epoch)
         slot = (slot + 1) & mask;
-    slots[slot] = number;
+    slots[slot] = HashedSlot{number, epoch};
 }
 
-void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references)
+void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references,
+                                 std::uint32_t numbered)
 {
-    const std::size_t size = std::max<std::size_t>(1024, 2 * slots.size());
+    // Every record before the candidate is entered, also those given a number of their own
+    // (a record found stands for its reference as well as any).
+    std::size_t size = std::max<std::size_t>(1024, 2 * slots.size());
+    while (size < 2 * (std::size_t(numbered) + 1))
+        size *= 2;
+    used = numbered;
+    // Epoch 0 is never current: the new tables are empty.
     nearby.assign(size, NearbySlot());
-    slots.assign(size, EMPTY);
+    slots.assign(size, HashedSlot());
     // In order of number, each where a lookup now looks for it first.
     const std::size_t mask = size - 1;
-    for (std::uint32_t number = 0; number < references.size(); ++number)
+    for (std::uint32_t number = 0; number < numbered; ++number)
     {
         const ParsedReference& reference = references[number];
         bool placed = false;
@@ -186,9 +201,9 @@ void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references)
         for (std::size_t probe = 0; reference.canonical && !placed && probe < NEARBY_PROBES;
              ++probe, slot = (slot + 1) & mask)
         {
-            if (nearby[slot].written.position == 0)
+            if (nearby[slot].epoch != epoch)
             {
-                nearby[slot] = NearbySlot{reference.written, number};
+                nearby[slot] = NearbySlot{reference.written, number, epoch};
                 placed = true;
             }
         }
@@ -200,19 +215,21 @@ void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references)
 void ChunkReferenceNumbers::clear()
 {
     // A chunk of unusually many distinct references (one long face line) leaves tables
-    // that every later chunk would have to wipe: they are given back instead.
+    // that would stay with the thread: they are given back instead.
     constexpr std::size_t ORDINARY_SLOTS = std::size_t(1) << 18;
     if (slots.size() > ORDINARY_SLOTS)
     {
         PageArray<NearbySlot>().swap(nearby);
-        PageArray<std::uint32_t>().swap(slots);
-    }
-    else
-    {
-        std::fill(nearby.begin(), nearby.end(), NearbySlot());
-        std::fill(slots.begin(), slots.end(), EMPTY);
+        PageArray<HashedSlot>().swap(slots);
     }
     used = 0;
+    if (++epoch == 0)
+    {
+        // After 2^32 - 1 chunks: every slot is made empty once, and the count starts again.
+        std::fill(nearby.begin(), nearby.end(), NearbySlot());
+        std::fill(slots.begin(), slots.end(), HashedSlot());
+        epoch = 1;
+    }
 }
 
 void ParsedChunk::clear()
@@ -289,6 +306,10 @@ void readPositionLine(std::string_view line, ParsedChunk& chunk)
     chunk.colors.insert(chunk.colors.end(), rgb, rgb + 3);
 }
 
+// A face line longer than this is numbered in any case, so that a polygon of millions of
+// corners costs four bytes per corner, not a record.
+constexpr std::size_t LONG_FACE_BYTES = 4096;
+
 // The element line's keyword and what follows it, as a space-delimited tokenizer reads
 // them; false for keywords the reader does not act on.
 void parseElementLine(std::string_view line, std::size_t lineNumber, ParsedChunk& chunk)
@@ -303,10 +324,24 @@ void parseElementLine(std::string_view line, std::size_t lineNumber, ParsedChunk
         const std::string_view arguments = tokens.rest();
         const char* p = arguments.data();
         const char* const end = p + arguments.size();
-        ParsedReference reference;
+        // Each reference is read into a record of its own at the end of the list, kept
+        // when it gets a new number: a copy assembled field by field on the stack and then
+        // moved in whole waits on store-to-load forwarding.
+        const bool numbered = chunk.numberEveryFace || arguments.size() > LONG_FACE_BYTES;
         ReferenceStep step;
-        while ((step = readNextReference(p, end, reference)) == ReferenceStep::Reference)
-            chunk.corners.push_back(chunk.numbers.numberOf(reference, chunk.references));
+        for (;;)
+        {
+            ParsedReference& reference = chunk.references.emplace_back();
+            step = readNextReference(p, end, reference);
+            if (step != ReferenceStep::Reference)
+                break;
+            // Unnumbered, a corner gets a number of its own, and the merge looks it up.
+            chunk.corners.push_back(numbered
+                                        ? chunk.numbers.numberOfLast(chunk.references)
+                                        : static_cast<std::uint32_t>(chunk.references.size() - 1));
+        }
+        ParsedReference reference = chunk.references.back();  // the fault's text, if any
+        chunk.references.pop_back();
         element.first = static_cast<std::uint32_t>(first);
         element.count = static_cast<std::uint32_t>(chunk.corners.size() - first);
         // Fewer than three references make no triangle: the line is skipped, once its

@@ -64,30 +64,37 @@ struct ChunkElement
 class ChunkReferenceNumbers
 {
 public:
-    // The number of reference, appending it to references when it is new.
-    std::uint32_t numberOf(const ParsedReference& reference,
-                           PageArray<ParsedReference>& references);
+    // The number of the reference last in references: its own place when it is new, or the
+    // number of the equal one before it, which it is then taken off the list for.
+    std::uint32_t numberOfLast(PageArray<ParsedReference>& references);
     void clear();  // forgets every number, keeping tables of ordinary size
 
 private:
+    // A slot is taken when it holds the current epoch: forgetting every number is a new
+    // epoch, not a wipe of the tables, which a chunk of 1 MiB fills to a few MiB.
     struct NearbySlot
     {
-        FaceReference written;  // position 0 (never a canonical one): empty
+        FaceReference written;
         std::uint32_t number = 0;
+        std::uint32_t epoch = 0;
+    };
+    struct HashedSlot
+    {
+        std::uint32_t number = 0;
+        std::uint32_t epoch = 0;
     };
     // The slots a canonical reference may take in the nearby table, looked at in turn.
     static constexpr std::size_t NEARBY_PROBES = 8;
 
-    std::uint32_t hashedNumberOf(const ParsedReference& reference,
-                                 PageArray<ParsedReference>& references);
+    std::uint32_t hashedNumberOfLast(PageArray<ParsedReference>& references);
     void placeHashed(std::uint32_t number, const PageArray<ParsedReference>& references);
-    // Both tables anew, twice the size, from the references numbered so far.
-    void grow(const PageArray<ParsedReference>& references);
+    // Both tables anew, at least twice the size, from the first `numbered` references.
+    void grow(const PageArray<ParsedReference>& references, std::uint32_t numbered);
 
-    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
-    PageArray<NearbySlot> nearby;    // a power of two of them, at most half used
-    PageArray<std::uint32_t> slots;  // the same count; numbers, or EMPTY
-    std::size_t used = 0;            // numbers given, in either table
+    PageArray<NearbySlot> nearby;  // a power of two of them, at most half taken
+    PageArray<HashedSlot> slots;   // the same count
+    std::uint32_t epoch = 1;
+    std::size_t used = 0;  // numbers given, in either table
 };
 
 // Filled on a parsing thread: its arrays take pages, not malloc's memory (PageAllocator.h).
@@ -100,8 +107,9 @@ struct ParsedChunk
     PageArray<float> normals;    // x, y, z per "vn" line, normalised
     PageArray<float> texCoords;  // u, 1 - v per "vt" line
     // The face lines' references in order, as the chunk numbers them: the k-th is
-    // references[corners[k]]. Four bytes per corner, so that a face line of millions of
-    // corners costs about what its text does.
+    // references[corners[k]]. Equal numbers are equal references; with numberEveryFace,
+    // equal references have equal numbers too. Four bytes per corner, so that a face line
+    // of millions of corners costs about what its text does.
     PageArray<std::uint32_t> corners;
     PageArray<ParsedReference> references;  // distinct, in order of first use
     PageArray<ChunkElement> elements;
@@ -113,8 +121,13 @@ struct ParsedChunk
     std::size_t faultLine = 0;
     std::string_view faultText;
     ChunkReferenceNumbers numbers;
+    // Whether every face line's references are numbered as one (by numbers), so that the
+    // merge looks each distinct one up once: worth it where the merge is the bottleneck, on
+    // several threads. Otherwise only long lines are, and each other corner gets a number
+    // of its own, which costs the one thread that parses and merges less.
+    bool numberEveryFace = true;
 
-    void clear();  // keeps the capacity, for the next chunk
+    void clear();  // keeps the capacity and numberEveryFace, for the next chunk
 };
 
 // Parses text (whole lines; at least READ_PADDING readable bytes after it) into chunk,

@@ -254,6 +254,7 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
     {
         // One thread: each chunk is parsed where the file's buffer holds it.
         ParsedChunk parsed;
+        parsed.numberEveryFace = false;
         for (;;)
         {
             std::string_view chunk;
@@ -638,17 +639,23 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
         return vertex;
     }
     const float* position = &fileVertices[3 * std::size_t(resolved.position)];
-    vertices.insert(vertices.end(), position, position + 3);
+    vertices.push_back(position[0]);
+    vertices.push_back(position[1]);
+    vertices.push_back(position[2]);
     const float* fileNormal =
         written.normal != 0 ? &fileNormals[3 * std::size_t(resolved.normal)] : nullptr;
     if (fileNormal != nullptr && isFinite(fileNormal))
     {
-        normals.insert(normals.end(), fileNormal, fileNormal + 3);
+        normals.push_back(fileNormal[0]);
+        normals.push_back(fileNormal[1]);
+        normals.push_back(fileNormal[2]);
     }
     else
     {
         // Missing or unusable: filled with a face normal at the end.
-        normals.insert(normals.end(), 3, NAN);
+        normals.push_back(NAN);
+        normals.push_back(NAN);
+        normals.push_back(NAN);
         ++normalsMissing;
     }
     appendTexCoord(written, written.texCoord != 0
