@@ -364,7 +364,7 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         freeJobs.push_back(jobs.back().get());
     }
     std::deque<Job*> inFlight;  // in file order
-    PagesAhead ahead[7];        // of the arrays a merge appends to
+    PagesAhead ahead[9];        // of the arrays a merge appends to
     bool atEnd = false;
     for (;;)
     {
@@ -397,9 +397,11 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         }
         if (job->outOfMemory)
             throw std::bad_alloc();
-        std::vector<float>* const floatArrays[] = {&model.vertices, &model.normals,
-                                                   &model.texCoords, &fileVertices,
-                                                   &fileNormals, &fileTexCoords};
+        std::vector<float>* const floatArrays[] = {
+            &model.vertices, &model.normals, &model.texCoords, &model.colors,
+            &fileVertices,   &fileNormals,   &fileTexCoords,   &fileColors};
+        static_assert(std::size(floatArrays) + 1 == std::size(decltype(ahead){}),
+                      "one PagesAhead per array, the indices last");
         std::size_t floatSizes[std::size(floatArrays)];
         for (std::size_t k = 0; k < std::size(floatArrays); ++k)
             floatSizes[k] = floatArrays[k]->size();
