@@ -130,8 +130,6 @@ const ArrayProperty ARRAY_PROPERTIES[ARRAY_KINDS] = {
     {"face_normals", FACE_NORMALS, 3, "(T, 3) float32 unit normal of each triangle"},
 };
 
-struct Model;
-
 // The base of every view of one buffer. While the buffer is the model's, it keeps the model
 // alive; once the model replaces its arrays, it holds the old buffer itself.
 struct ArrayOwner
@@ -297,8 +295,8 @@ py::tuple colour(const float (&rgba)[4])
     return py::make_tuple(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
-// The model's arrays as a Matrix4 wants them: the (4, 4) array is read row by row, as NumPy
-// prints it (a point is a column, p' = M @ p), and stored column-major, m[4 * column + row].
+// A (4, 4) array as the library's Matrix4: read row by row, as NumPy prints it (a point is a
+// column, p' = M @ p), and stored column-major, m[4 * column + row].
 Matrix4 toMatrix4(const py::object& matrix)
 {
     const auto values =
@@ -621,10 +619,11 @@ PYBIND11_MODULE(objmodel, module)
         },
         py::arg("path"), py::arg("threads") = 0u,
         "Reads an OBJ file and the MTL libraries it names (beside it) into a Model, with the GIL "
-        "released. threads: parsing threads, 0 for the machine's count (at most 8); the model "
-        "is the same on any count. Raises FileNotFoundError and the like when the file cannot "
-        "be opened, ValueError when it is rejected (the message names file, line and text), "
-        "MemoryError when memory runs out; a library that cannot be opened is a ReadWarning.");
+        "released. threads: parsing threads, 0 for the CPUs the process may run on (at most "
+        "8); the model is the same on any count. Raises FileNotFoundError and the like when the "
+        "file cannot be opened, ValueError when it is rejected (the message names file, line "
+        "and text), MemoryError when memory runs out; a library that cannot be opened is a "
+        "ReadWarning.");
 
     module.def(
         "read_bytes",
