@@ -176,9 +176,12 @@ def test_operations_match_the_tool(tmp_path):
     model.weld_vertices()
     model.smooth_normals(40)
     model.write(tmp_path / "module.obj", matrix=np.diag([2.0, 2.0, 2.0, 1.0]))
+    def text(name):
+        # Past the first line, which holds the time of writing, and the library's name.
+        return (tmp_path / name).read_bytes().split(b"\n", 1)[1].replace(name[:-4].encode(), b"")
+
     for suffix in (".obj", ".mtl"):
-        assert ((tmp_path / ("module" + suffix)).read_bytes().replace(b"module.mtl", b"")
-                == (tmp_path / ("tool" + suffix)).read_bytes().replace(b"tool.mtl", b""))
+        assert text("module" + suffix) == text("tool" + suffix)
 
 
 def test_summary_and_edges_are_the_tools(tmp_path):
