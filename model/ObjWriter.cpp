@@ -686,8 +686,12 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, const ObjWrit
         return false;
     }
 
+    // Both temporaries are made before either is written, so that each goes into its
+    // target's folder as it stands now, wherever the folder is moved while they are written.
     if (!objFile.create())
         return fail(objFile, "Failed to open a file to save: " + objPath);
+    if (!mtlFile.create())
+        return fail(mtlFile, "Failed to open a mtl file to save: " + mtlPath);
 
     const std::string stamp = timeStamp();
 
@@ -702,8 +706,6 @@ bool writeFiles(const ObjModel& model, const std::string& objPath, const ObjWrit
     if (!out.finish())
         return fail(objFile, "Failed to write a file to save: " + objPath);
 
-    if (!mtlFile.create())
-        return fail(mtlFile, "Failed to open a mtl file to save: " + mtlPath);
     TextWriter mtl(mtlFile, form);
     writeMtlText(model, mtl, stamp);
     if (!mtl.finish())
