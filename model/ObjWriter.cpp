@@ -783,7 +783,8 @@ bool ObjModel::write(std::ostream& obj, std::ostream* mtl, const std::string& mt
             errorMessage = "The mtl file name holds a line break: " + mtlName;
             return false;
         }
-        const std::string fault = nameFault(*this, "the output", mtlName);
+        const std::string fault =
+            nameFault(*this, "the output", mtlName.empty() ? "the library" : mtlName);
         if (!fault.empty())
         {
             errorNumber = 0;
