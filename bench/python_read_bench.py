@@ -4,14 +4,16 @@ on the same generated exported meshes (v/vt/vn, f p/t/n) in the same run, on one
 
 Usage, from a Release build (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release):
     /usr/bin/python3 bench/python_read_bench.py build/bench [--sizes 1000000 2000000]
-        [--repeat 5] [--cpu N]
+        [--repeat 7] [--cpu N]
 
 The models are the reader benchmark's own (BUILD/bench-models/exported_N.obj, written by
 BUILD/tools/generate_obj when missing); the C++ figure is reader_benchmark's
-ObjModel/exported/N/threads:1 on the same file. Each figure is the median of --repeat reads;
-the readers take turns, one read each per round, so that the load of a shared machine falls
-on all of them alike. The whole run is pinned to one core (--cpu, default the last one),
-child processes too, except for the last column: the module on its default thread count.
+ObjModel/exported/N/threads:1 on the same file, the module's the median of five reads in a
+Python process of its own. The readers take turns, one figure each per round, so that the
+load of a shared machine falls on all of them alike; the table gives the medians of
+--repeat rounds, and of each round's own ratios. The whole run is pinned to one core
+(--cpu, default the last one), child processes too, except for the last column: the module
+on its default thread count.
 Open3D (Debian's python3-open3d, tools/install-deps.sh bench) is used by this script alone.
 """
 import argparse
@@ -77,7 +79,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", type=pathlib.Path, help="a Release build folder")
     parser.add_argument("--sizes", type=int, nargs="+", default=[1000000, 2000000])
-    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--repeat", type=int, default=7)
     parser.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)))
     options = parser.parse_args()
 
@@ -107,9 +109,12 @@ def main():
             threaded = module_read_seconds(build, path, 0, every_cpu)
             rounds.append((module, peer, cpp, threaded))
         module, peer, cpp, threaded = (statistics.median(column) for column in zip(*rounds))
+        # Ratios within each round, where the machine's load was the same for both readers.
+        peer_ratio = statistics.median(p / m for m, p, _, _ in rounds)
+        cpp_ratio = statistics.median(m / c for m, _, c, _ in rounds)
         size = path.stat().st_size / 1e6
         print(f"| exported, {triangles:,} triangles | {size:.0f} MB | {module:.3f} | {peer:.3f} "
-              f"| {cpp:.3f} | {peer / module:.1f} | {module / cpp:.2f} | {threaded:.3f} |",
+              f"| {cpp:.3f} | {peer_ratio:.1f} | {cpp_ratio:.2f} | {threaded:.3f} |",
               flush=True)
 
 
