@@ -99,11 +99,6 @@ bool sameReference(const ParsedReference& a, const ParsedReference& b)
            a.written.normal == b.written.normal;
 }
 
-}  // namespace
-
-namespace
-{
-
 std::size_t nearbySlotOf(const FaceReference& w)
 {
     // Numbers that grow together (p/t/n of an exported mesh, p of a scan) step through
