@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -19,8 +18,6 @@
 
 #if defined(__linux__)
 #include <sched.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 static_assert(sizeof(Vector3) == 3 * sizeof(float) && alignof(Vector3) == alignof(float),
@@ -96,76 +93,6 @@ std::string canonicalText(const FaceReference& written)
     if (written.normal != 0)
         text += "/" + std::to_string(written.normal);
     return text;
-}
-
-// Pages of an array's reserved room, to be faulted in before the calling thread appends to
-// them: [begin, end), page-aligned.
-struct PageRange
-{
-    char* begin = nullptr;
-    char* end = nullptr;
-};
-
-std::uintptr_t pageSize()
-{
-#if defined(__linux__)
-    static const std::uintptr_t size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    return size;
-#else
-    return 4096;
-#endif
-}
-
-// The whole pages of [from, to).
-PageRange pagesWithin(char* from, char* to)
-{
-    const std::uintptr_t page = pageSize();
-    char* const begin = reinterpret_cast<char*>(
-        (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1));
-    char* const end = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(to) & ~(page - 1));
-    return begin < end ? PageRange{begin, end} : PageRange();
-}
-
-// Where the calling thread's appends to one array are about to go. The merge appends to
-// arrays reserved for the whole file, and the first write to each page was a fault taken on
-// the calling thread, the read's bottleneck: the parsing threads, idle half the time, fault
-// in the pages of the next chunks' appends instead (MADV_POPULATE_WRITE, which leaves the
-// contents as they are). Only about two chunks ahead, so that an overestimated reservation
-// stays untouched.
-class PagesAhead
-{
-public:
-    // The pages for the next two appends of `grown` elements, the size of the latest one.
-    template <typename T> PageRange next(const std::vector<T>& array, std::size_t grown)
-    {
-        char* const data = reinterpret_cast<char*>(const_cast<T*>(array.data()));
-        if (data != arrayData)
-        {
-            arrayData = data;  // moved: nothing of the new room is faulted in yet
-            populated = nullptr;
-        }
-        char* const end = data + array.size() * sizeof(T);
-        char* const room = data + array.capacity() * sizeof(T);
-        const PageRange range =
-            pagesWithin(std::max(populated, end), std::min(room, end + 2 * grown * sizeof(T)));
-        if (range.begin != nullptr)
-            populated = range.end;
-        return range;
-    }
-
-private:
-    char* arrayData = nullptr;
-    char* populated = nullptr;
-};
-
-void populatePages(const PageRange& range)
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // A kernel without it refuses with EINVAL, and the appends fault as before.
-    madvise(range.begin, static_cast<std::size_t>(range.end - range.begin), MADV_POPULATE_WRITE);
-#else
-    (void)range;
-#endif
 }
 
 }  // namespace
@@ -275,7 +202,6 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
     std::mutex mutex;
     std::condition_variable workReady, jobDone;
     std::deque<Job*> queue;
-    std::deque<PageRange> pagesToFault;
     bool closing = false;
     const auto work = [&] {
         for (;;)
@@ -283,19 +209,9 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
             Job* job = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                workReady.wait(lock,
-                               [&] { return closing || !queue.empty() || !pagesToFault.empty(); });
-                if (queue.empty() && closing)
-                    return;
+                workReady.wait(lock, [&] { return closing || !queue.empty(); });
                 if (queue.empty())
-                {
-                    // Chunks to parse come first: the calling thread waits for those.
-                    const PageRange range = pagesToFault.front();
-                    pagesToFault.pop_front();
-                    lock.unlock();
-                    populatePages(range);
-                    continue;
-                }
+                    return;
                 job = queue.front();
                 queue.pop_front();
             }
@@ -332,7 +248,6 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         std::mutex& mutex;
         std::condition_variable& workReady;
         std::deque<Job*>& queue;
-        std::deque<PageRange>& pagesToFault;
         bool& closing;
         ~Joiner()
         {
@@ -340,13 +255,12 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
                 std::lock_guard<std::mutex> lock(mutex);
                 closing = true;
                 queue.clear();
-                pagesToFault.clear();
             }
             workReady.notify_all();
             for (std::thread& worker : workers)
                 worker.join();
         }
-    } joiner{workers, mutex, workReady, queue, pagesToFault, closing};
+    } joiner{workers, mutex, workReady, queue, closing};
     try
     {
         for (unsigned k = 0; k < threads; ++k)
@@ -364,7 +278,6 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         freeJobs.push_back(jobs.back().get());
     }
     std::deque<Job*> inFlight;  // in file order
-    PagesAhead ahead[9];        // of the arrays a merge appends to
     bool atEnd = false;
     for (;;)
     {
@@ -397,34 +310,8 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         }
         if (job->outOfMemory)
             throw std::bad_alloc();
-        std::vector<float>* const floatArrays[] = {
-            &model.vertices, &model.normals, &model.texCoords, &model.colors,
-            &fileVertices,   &fileNormals,   &fileTexCoords,   &fileColors};
-        static_assert(std::size(floatArrays) + 1 == std::size(decltype(ahead){}),
-                      "one PagesAhead per array, the indices last");
-        std::size_t floatSizes[std::size(floatArrays)];
-        for (std::size_t k = 0; k < std::size(floatArrays); ++k)
-            floatSizes[k] = floatArrays[k]->size();
-        const std::size_t indexSize = model.indices.size();
         mergeChunk(job->parsed);
         freeJobs.push_back(job);
-        PageRange ranges[std::size(floatArrays) + 1];
-        for (std::size_t k = 0; k < std::size(floatArrays); ++k)
-            ranges[k] = ahead[k].next(*floatArrays[k], floatArrays[k]->size() - floatSizes[k]);
-        ranges[std::size(floatArrays)] =
-            ahead[std::size(floatArrays)].next(model.indices, model.indices.size() - indexSize);
-        bool anyPages = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            for (const PageRange& range : ranges)
-                if (range.begin != nullptr)
-                {
-                    pagesToFault.push_back(range);
-                    anyPages = true;
-                }
-        }
-        if (anyPages)
-            workReady.notify_all();
         if (stopped && deferred.empty())
             return true;
     }
@@ -824,21 +711,6 @@ void ObjFileReader::computeFaceNormals(unsigned threads)
     const Vector3* positions = reinterpret_cast<const Vector3*>(model.vertices.data());
     const std::uint32_t* indices = model.indices.data();
     const std::size_t triangleCount = model.indices.size() / 3;
-    const unsigned faceThreads = triangleCount < PARALLEL_TRIANGLES ? 1 : threads;
-    if (faceThreads > 1 && triangleCount > model.faceNormals.capacity())
-    {
-        // The array's pages are faulted in on all threads first, so that sizing it (which
-        // writes every element) does not take them one by one on the calling thread.
-        model.faceNormals.reserve(triangleCount);
-        char* const data = reinterpret_cast<char*>(model.faceNormals.data());
-        const PageRange whole = pagesWithin(data, data + triangleCount * sizeof(Vector3));
-        const std::size_t pages =
-            static_cast<std::size_t>(whole.end - whole.begin) / pageSize();
-        forRanges(faceThreads, pages, [&](std::size_t begin, std::size_t end) {
-            populatePages(PageRange{whole.begin + begin * pageSize(),
-                                    whole.begin + end * pageSize()});
-        });
-    }
     model.faceNormals.resize(triangleCount);
     Vector3* faceNormals = model.faceNormals.data();
     const auto work = [=](std::size_t begin, std::size_t end) {
@@ -847,7 +719,7 @@ void ObjFileReader::computeFaceNormals(unsigned threads)
                                                          positions[indices[3 * t + 1]],
                                                          positions[indices[3 * t + 2]]);
     };
-    forRanges(faceThreads, triangleCount, work);
+    forRanges(triangleCount < PARALLEL_TRIANGLES ? 1 : threads, triangleCount, work);
 }
 
 void ObjFileReader::completeVertexNormals()

@@ -5,8 +5,7 @@
 //      when the file is large enough;
 //   3. merge: the chunks are merged in file order on the calling thread: lists appended,
 //      groups and materials, vertex sharing by reference text (on several threads, each
-//      chunk's distinct references, which its parse numbered, looked up once, while the
-//      parsing threads fault in the pages the merge is about to append to), triangles;
+//      chunk's distinct references, which its parse numbered, looked up once), triangles;
 //   4. finish: references that named entries not read yet are resolved against the whole
 //      file's lists, face normals are computed (in parallel), vertices created without a
 //      normal take the first usable face normal, and the box is computed.
