@@ -179,7 +179,7 @@ void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references,
 {
     // Every record before the candidate is entered, also those given a number of their own
     // (a record found stands for its reference as well as any).
-    std::size_t size = std::max<std::size_t>(1024, 2 * slots.size());
+    std::size_t size = std::max<std::size_t>(std::size_t(1) << 13, 2 * slots.size());
     while (size < 2 * (std::size_t(numbered) + 1))
         size *= 2;
     used = numbered;
@@ -225,6 +225,20 @@ void ChunkReferenceNumbers::clear()
         std::fill(slots.begin(), slots.end(), HashedSlot());
         epoch = 1;
     }
+}
+
+ParsedChunk::ParsedChunk()
+{
+    constexpr std::size_t INITIAL_BYTES = std::size_t(64) << 10;
+    const auto reserve = [](auto& array) {
+        array.reserve(INITIAL_BYTES / sizeof(array[0]));
+    };
+    reserve(positions);
+    reserve(normals);
+    reserve(texCoords);
+    reserve(corners);
+    reserve(references);
+    reserve(elements);
 }
 
 void ParsedChunk::clear()

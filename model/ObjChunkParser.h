@@ -127,6 +127,11 @@ struct ParsedChunk
     // of its own, which costs the one thread that parses and merges less.
     bool numberEveryFace = true;
 
+    // Room for a typical chunk from the start: each time an array of pages grows, the old
+    // pages are unmapped, and on a process of many threads every unmapping interrupts all
+    // of them (thousands of small steps took 0.4 s on eight threads). Pages never written
+    // cost address space only.
+    ParsedChunk();
     void clear();  // keeps the capacity and numberEveryFace, for the next chunk
 };
 
