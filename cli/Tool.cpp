@@ -69,6 +69,23 @@ std::string withReason(const std::string& message, int errorNumber)
 namespace
 {
 
+// All of what descriptor gives until its end; false with errno on a read error.
+bool readAll(int descriptor, std::string& bytes)
+{
+    char buffer[1 << 16];
+    for (;;)
+    {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 // A library of a model read from standard input, as a read of a file finds its libraries:
 // a regular file (a FIFO would block, a folder is none), or nothing.
 std::optional<std::string> readRegularFile(const std::string& path)
@@ -81,38 +98,11 @@ std::optional<std::string> readRegularFile(const std::string& path)
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
     {
         bytes.emplace();
-        char buffer[1 << 16];
-        for (ssize_t got; (got = read(descriptor, buffer, sizeof buffer)) != 0;)
-        {
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-            {
-                bytes.reset();
-                break;
-            }
-            bytes->append(buffer, static_cast<std::size_t>(got));
-        }
+        if (!readAll(descriptor, *bytes))
+            bytes.reset();
     }
     close(descriptor);
     return bytes;
-}
-
-// All of standard input; false with errno on a read error.
-bool readStandardInput(std::string& bytes)
-{
-    char buffer[1 << 16];
-    for (;;)
-    {
-        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
 }
 
 }  // namespace
@@ -128,7 +118,7 @@ bool readModel(const std::string& path, ObjModel& model, std::string& error,
     if (path == STANDARD_STREAM)
     {
         std::string bytes;
-        if (!readStandardInput(bytes))
+        if (!readAll(STDIN_FILENO, bytes))
         {
             error = withReason("Failed to read standard input", errno);
             return false;
