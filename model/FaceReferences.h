@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/Digits.h"
+#include "model/ForceInline.h"
 
 #include <climits>
 #include <cstddef>
@@ -127,10 +128,7 @@ namespace faceReferenceDetail
 // the digits of a 32-bit int. Advances p past it. The text is followed by at least
 // READ_PADDING readable bytes (the file's chunks are), so up to 8 digits are one word.
 // Inlined by force: three calls per reference, millions of references.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline bool readCanonicalNumber(const char*& p, const char* end, int& value)
+OBJ_FORCE_INLINE bool readCanonicalNumber(const char*& p, const char* end, int& value)
 {
     bool negative = false;
     if (p != end && *p == '-')
@@ -169,11 +167,8 @@ inline bool readCanonicalNumber(const char*& p, const char* end, int& value)
 // "p", "p/t", "p//n" or "p/t/n" with canonical numbers, read from p on; p is left at the
 // first character that is not part of it, so the reference is canonical exactly when that
 // character ends the token.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline bool
-readCanonicalReference(const char*& p, const char* end, FaceReference& reference)
+OBJ_FORCE_INLINE bool readCanonicalReference(const char*& p, const char* end,
+                                             FaceReference& reference)
 {
     if (!readCanonicalNumber(p, end, reference.position))
         return false;
@@ -197,7 +192,9 @@ ReferenceStep readSpelledReference(const char* start, const char*& p, const char
                                    ParsedReference& reference);
 }  // namespace faceReferenceDetail
 
-inline ReferenceStep readNextReference(const char*& p, const char* end, ParsedReference& reference)
+// Inlined by force as well: called once per corner, and the record it fills is the caller's.
+OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end,
+                                                 ParsedReference& reference)
 {
     while (p != end && *p == ' ')
         ++p;

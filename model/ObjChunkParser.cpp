@@ -11,25 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-LineKind classifyLine(std::string_view line)
-{
-    if (line.size() < 2 || line[0] == '#')
-        return LineKind::Ignored;
-    if (line[0] != 'v')
-        return LineKind::Element;
-    switch (line[1])
-    {
-    case ' ':
-        return LineKind::Position;
-    case 'n':
-        return LineKind::Normal;
-    case 't':
-        return LineKind::TexCoord;
-    default:
-        return LineKind::Ignored;
-    }
-}
-
 InputFile::LineUse isLineUsed(std::string_view lineStart)
 {
     using LineUse = InputFile::LineUse;
@@ -230,9 +211,7 @@ void ChunkReferenceNumbers::clear()
 ParsedChunk::ParsedChunk()
 {
     constexpr std::size_t INITIAL_BYTES = std::size_t(64) << 10;
-    const auto reserve = [](auto& array) {
-        array.reserve(INITIAL_BYTES / sizeof(array[0]));
-    };
+    const auto reserve = [](auto& array) { array.reserve(INITIAL_BYTES / sizeof(array[0])); };
     reserve(positions);
     reserve(normals);
     reserve(texCoords);
@@ -262,19 +241,16 @@ void ParsedChunk::clear()
 namespace
 {
 
-// The first count fields after the keyword, as a space-delimited tokenizer hands them out
-// and parseReal converts them; a missing field is 0, further fields are ignored. Appended
-// to values. Returns where it stopped reading.
-const char* readRealFields(std::string_view line, PageArray<float>& values, int count)
+// The first COUNT fields after the keyword, as a space-delimited tokenizer hands them out
+// and parseRealToken converts them; a missing field is 0, further fields are ignored.
+// Returns where it stopped reading.
+template <int COUNT> const char* readRealFields(std::string_view line, float (&out)[COUNT])
 {
     const char* p = line.data();
     const char* const end = p + line.size();
     while (p != end && *p != ' ')
         ++p;  // the keyword
-    const std::size_t at = values.size();
-    values.resize(at + static_cast<std::size_t>(count));
-    float* out = values.data() + at;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < COUNT; ++i)
     {
         while (p != end && *p == ' ')
             ++p;
@@ -286,16 +262,33 @@ const char* readRealFields(std::string_view line, PageArray<float>& values, int 
     return p;
 }
 
+// Appended one by one: each append inline, where growing the array by three would call
+// out of line to value-initialise them first.
+template <int COUNT> void append(PageArray<float>& values, const float (&more)[COUNT])
+{
+    for (const float value : more)
+        values.push_back(value);
+}
+
 // A "v" line: x, y, z as readRealFields reads them, then a colour when three more fields
 // follow; a fourth alone (or a fifth) is a weight, ignored.
 void readPositionLine(std::string_view line, ParsedChunk& chunk)
 {
-    const char* p = readRealFields(line, chunk.positions, 3);
+    float xyz[3];
+    const char* p = readRealFields(line, xyz);
+    append(chunk.positions, xyz);
     const char* const end = line.data() + line.size();
     while (p != end && *p == ' ')
         ++p;
+    if (p == end)
+    {
+        // No colour, nearly every line of nearly every file.
+        if (!chunk.colors.empty())
+            append(chunk.colors, {1.0f, 1.0f, 1.0f});
+        return;
+    }
     float rgb[3] = {1.0f, 1.0f, 1.0f};
-    bool hasColor = p != end;
+    bool hasColor = true;
     for (int i = 0; hasColor && i < 3; ++i)
     {
         while (p != end && *p == ' ')
@@ -307,90 +300,108 @@ void readPositionLine(std::string_view line, ParsedChunk& chunk)
     if (!hasColor)
     {
         if (!chunk.colors.empty())
-            chunk.colors.insert(chunk.colors.end(), {1.0f, 1.0f, 1.0f});
+            append(chunk.colors, {1.0f, 1.0f, 1.0f});
         return;
     }
     if (chunk.colors.empty())
         chunk.colors.assign(chunk.positions.size() - 3, 1.0f);
-    chunk.colors.insert(chunk.colors.end(), rgb, rgb + 3);
+    append(chunk.colors, rgb);
 }
 
 // A face line longer than this is numbered in any case, so that a polygon of millions of
 // corners costs four bytes per corner, not a record.
 constexpr std::size_t LONG_FACE_BYTES = 4096;
 
+// The references of an "f" line's arguments (blanks before them skipped).
+void parseFaceLine(std::string_view arguments, std::size_t lineNumber, ParsedChunk& chunk)
+{
+    const std::size_t first = chunk.corners.size();
+    const char* p = arguments.data();
+    const char* const end = p + arguments.size();
+    // Each reference is read into a record of its own at the end of the list, kept when it
+    // gets a new number: a copy assembled field by field on the stack and then moved in
+    // whole waits on store-to-load forwarding.
+    const bool numbered = chunk.numberEveryFace || arguments.size() > LONG_FACE_BYTES;
+    ReferenceStep step;
+    for (;;)
+    {
+        ParsedReference& reference = chunk.references.emplace_back();
+        step = readNextReference(p, end, reference);
+        if (step != ReferenceStep::Reference)
+            break;
+        // Unnumbered, a corner gets a number of its own, and the merge looks it up.
+        chunk.corners.push_back(numbered ? chunk.numbers.numberOfLast(chunk.references)
+                                         : static_cast<std::uint32_t>(chunk.references.size() - 1));
+    }
+    const bool faulty = step != ReferenceStep::End;
+    if (faulty)
+    {
+        chunk.fault = step == ReferenceStep::Invalid ? FaceFault::InvalidReference
+                                                     : FaceFault::IndexOutOfRange;
+        chunk.faultLine = lineNumber;
+        chunk.faultText = chunk.references.back().text;
+    }
+    chunk.references.pop_back();
+    const std::size_t count = chunk.corners.size() - first;
+    if (count == 0)
+        return;
+    // Fewer than three references make no triangle: the line is skipped, once its
+    // references are checked as every face's are. Built where it is kept: one assembled on
+    // the stack and copied in whole waits on store-to-load forwarding.
+    ChunkElement& element = chunk.elements.emplace_back();
+    element.kind = !faulty && count >= 3 ? ChunkElement::Kind::Face : ChunkElement::Kind::FaceCheck;
+    element.first = static_cast<std::uint32_t>(first);
+    element.count = static_cast<std::uint32_t>(count);
+    element.line = lineNumber;
+    if (element.kind == ChunkElement::Kind::Face)
+        chunk.indexCount += 3 * (count - 2);
+}
+
 // The element line's keyword and what follows it, as a space-delimited tokenizer reads
-// them; false for keywords the reader does not act on.
+// them; nothing for keywords the reader does not act on.
 void parseElementLine(std::string_view line, std::size_t lineNumber, ParsedChunk& chunk)
 {
-    ViewTokenizer tokens(line, " ");
-    const std::string_view keyword = tokens.next();
-    ChunkElement element;
-    element.line = lineNumber;
-    if (keyword == "f")
+    if (line[0] == 'f' && line[1] == ' ')
     {
-        const std::size_t first = chunk.corners.size();
-        const std::string_view arguments = tokens.rest();
-        const char* p = arguments.data();
-        const char* const end = p + arguments.size();
-        // Each reference is read into a record of its own at the end of the list, kept
-        // when it gets a new number: a copy assembled field by field on the stack and then
-        // moved in whole waits on store-to-load forwarding.
-        const bool numbered = chunk.numberEveryFace || arguments.size() > LONG_FACE_BYTES;
-        ReferenceStep step;
-        for (;;)
-        {
-            ParsedReference& reference = chunk.references.emplace_back();
-            step = readNextReference(p, end, reference);
-            if (step != ReferenceStep::Reference)
-                break;
-            // Unnumbered, a corner gets a number of its own, and the merge looks it up.
-            chunk.corners.push_back(numbered
-                                        ? chunk.numbers.numberOfLast(chunk.references)
-                                        : static_cast<std::uint32_t>(chunk.references.size() - 1));
-        }
-        ParsedReference reference = chunk.references.back();  // the fault's text, if any
-        chunk.references.pop_back();
-        element.first = static_cast<std::uint32_t>(first);
-        element.count = static_cast<std::uint32_t>(chunk.corners.size() - first);
-        // Fewer than three references make no triangle: the line is skipped, once its
-        // references are checked as every face's are.
-        const bool faulty = step != ReferenceStep::End;
-        element.kind = !faulty && element.count >= 3 ? ChunkElement::Kind::Face
-                                                     : ChunkElement::Kind::FaceCheck;
-        if (element.kind == ChunkElement::Kind::Face)
-            chunk.indexCount += 3 * (std::size_t(element.count) - 2);
-        if (element.count > 0)
-            chunk.elements.push_back(element);
-        if (faulty)
-        {
-            chunk.fault = step == ReferenceStep::Invalid ? FaceFault::InvalidReference
-                                                         : FaceFault::IndexOutOfRange;
-            chunk.faultLine = lineNumber;
-            chunk.faultText = reference.text;
-        }
+        // An unindented face line, nearly every element line of a file.
+        std::size_t at = 2;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        parseFaceLine(line.substr(at), lineNumber, chunk);
         return;
     }
+    ViewTokenizer tokens(line, " ");
+    const std::string_view keyword = tokens.next();
+    if (keyword == "f")
+    {
+        parseFaceLine(tokens.rest(), lineNumber, chunk);
+        return;
+    }
+    ChunkElement::Kind kind;
+    std::string_view text;
     if (keyword == "g")
     {
-        element.kind = ChunkElement::Kind::Group;
-        element.text = tokens.next();
+        kind = ChunkElement::Kind::Group;
+        text = tokens.next();
     }
     else if (keyword == "usemtl")
     {
-        element.kind = ChunkElement::Kind::UseMaterial;
-        element.text = tokens.next();
+        kind = ChunkElement::Kind::UseMaterial;
+        text = tokens.next();
     }
     else if (keyword == "mtllib")
     {
-        element.kind = ChunkElement::Kind::MaterialLibrary;
-        element.text = tokens.rest();
+        kind = ChunkElement::Kind::MaterialLibrary;
+        text = tokens.rest();
     }
     else
     {
         return;
     }
-    chunk.elements.push_back(element);
+    ChunkElement& element = chunk.elements.emplace_back();
+    element.kind = kind;
+    element.line = lineNumber;
+    element.text = text;
 }
 
 }  // namespace
@@ -420,14 +431,21 @@ void parseChunk(std::string_view text, ParsedChunk& chunk)
             readPositionLine(line, chunk);
             break;
         case LineKind::Normal:
-            readRealFields(line, chunk.normals, 3);
-            normalizeFileNormal(chunk.normals.data() + chunk.normals.size() - 3);
+        {
+            float xyz[3];
+            readRealFields(line, xyz);
+            normalizeFileNormal(xyz);
+            append(chunk.normals, xyz);
             break;
+        }
         case LineKind::TexCoord:
-            readRealFields(line, chunk.texCoords, 2);
-            // OpenGL's texture origin is the lower left.
-            chunk.texCoords.back() = 1.0f - chunk.texCoords.back();
+        {
+            float uv[2];
+            readRealFields(line, uv);
+            uv[1] = 1.0f - uv[1];  // OpenGL's texture origin is the lower left
+            append(chunk.texCoords, uv);
             break;
+        }
         case LineKind::Element:
             // After a fault only the lists go on: their lengths decide whether the
             // references before it name entries.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/FaceReferences.h"
+#include "model/ForceInline.h"
 #include "model/InputFile.h"
 #include "model/PageAllocator.h"
 
@@ -26,7 +27,25 @@ enum class LineKind
     TexCoord,
     Element,
 };
-LineKind classifyLine(std::string_view line);
+// Inlined by force: it runs once per line.
+OBJ_FORCE_INLINE LineKind classifyLine(std::string_view line)
+{
+    if (line.size() < 2 || line[0] == '#')
+        return LineKind::Ignored;
+    if (line[0] != 'v')
+        return LineKind::Element;
+    switch (line[1])
+    {
+    case ' ':
+        return LineKind::Position;
+    case 'n':
+        return LineKind::Normal;
+    case 't':
+        return LineKind::TexCoord;
+    default:
+        return LineKind::Ignored;
+    }
+}
 
 // Whether a line that begins so may be needed (InputFile's line filter): lines of the three
 // lists are, and element lines whose keyword the reader acts on; everything else
