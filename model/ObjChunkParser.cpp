@@ -231,6 +231,7 @@ void ParsedChunk::clear()
     elements.clear();
     numbers.clear();
     indexCount = 0;
+    checkedFaces = 0;
     lineCount = 0;
     bytes = 0;
     fault = FaceFault::None;
@@ -355,6 +356,8 @@ void parseFaceLine(std::string_view arguments, std::size_t lineNumber, ParsedChu
     element.line = lineNumber;
     if (element.kind == ChunkElement::Kind::Face)
         chunk.indexCount += 3 * (count - 2);
+    else if (!faulty)
+        ++chunk.checkedFaces;
 }
 
 // The element line's keyword and what follows it, as a space-delimited tokenizer reads

@@ -68,16 +68,22 @@ template <typename Work> void forRanges(unsigned threads, std::size_t count, Wor
         helper.join();
 }
 
-// Room for added elements (of the latest chunk) more, and as many for each of the chunks
-// left; nothing when the room is there. The reservation beyond the size costs address space
-// only until it is used (untouched pages are never resident).
+// The room for added elements (of the latest chunk) more, and as many for each of the chunks
+// left. The reservation beyond the size costs address space only until it is used
+// (untouched pages are never resident).
+template <typename T>
+std::size_t roomForTheRest(const std::vector<T>& array, std::size_t added, double chunksLeft)
+{
+    return array.size() + added + static_cast<std::size_t>(static_cast<double>(added) * chunksLeft);
+}
+
+// That room; nothing when it is there.
 template <typename T>
 void reserveForTheRest(std::vector<T>& array, std::size_t added, double chunksLeft)
 {
     // At least half as much again when it grows, so that predictions creeping up one chunk
     // after another still reallocate only a few times.
-    const std::size_t wanted =
-        array.size() + added + static_cast<std::size_t>(static_cast<double>(added) * chunksLeft);
+    const std::size_t wanted = roomForTheRest(array, added, chunksLeft);
     if (wanted > array.capacity())
         array.reserve(std::max(wanted, array.capacity() + array.capacity() / 2));
 }
@@ -97,13 +103,127 @@ std::string canonicalText(const FaceReference& written)
 
 }  // namespace
 
+// What a parsing thread needs to write a merged chunk's triangles and new vertices where the
+// merge made room for them. The pointers stay valid while the fill is out: the merge waits
+// for every fill out before any of these arrays may move (makeRoom).
+struct ObjFileReader::ChunkFill
+{
+    std::uint32_t* indices = nullptr;  // the chunk's first triangle
+    std::uint32_t firstVertex = 0;     // the first vertex the chunk makes
+    float* vertices = nullptr;         // of firstVertex on: three floats per vertex
+    float* normals = nullptr;
+    float* texCoords = nullptr;  // two per vertex; null while no vertex has one
+    float* colors = nullptr;     // three per vertex; null while no "v" line has one
+    const float* fileVertices = nullptr;
+    const float* fileNormals = nullptr;
+    const float* fileTexCoords = nullptr;
+    const float* fileColors = nullptr;  // null with colors
+    ListSizes sizes;                    // of the lists once the chunk's are appended
+    std::size_t normalsMissing = 0;     // written by the fill: vertices made without a normal
+};
+
 struct ObjFileReader::Job
 {
     std::vector<char> bytes;  // storage holding the chunk, handed over by the file
     std::string_view text;
     ParsedChunk parsed;
-    bool ready = false;
+    std::vector<std::uint32_t> vertexOfNumber;  // the vertex of each of parsed's references
+    ChunkFill fill;
+    bool filling = false;  // what the job waits for: its fill, else its parse
+    bool done = false;     // that step is done
     bool outOfMemory = false;
+};
+
+// The parsing threads and their queue of jobs to parse and to fill; its end stops and joins
+// them, whatever way the read is left (a fault, a read error, out of memory), so that no
+// thread outlives the read. Jobs are queued, and return, as the merge needs them.
+struct ObjFileReader::Workers
+{
+    std::mutex mutex;
+    std::condition_variable workReady, jobDone;
+    std::deque<Job*> queue;  // fills first: they give jobs back
+    bool closing = false;
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::vector<Job*> freeJobs;
+    std::deque<Job*> parsing;  // in file order
+    std::deque<Job*> filling;  // in file order
+
+    void submit(Job* job, bool fill)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job->filling = fill;
+            job->done = false;
+            if (fill)
+                queue.push_front(job);
+            else
+                queue.push_back(job);
+        }
+        workReady.notify_one();
+    }
+    void waitFor(Job* job)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        jobDone.wait(lock, [&] { return job->done; });
+    }
+    bool isDone(Job* job)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return job->done;
+    }
+    void work()
+    {
+        for (;;)
+        {
+            Job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                workReady.wait(lock, [&] { return closing || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                job = queue.front();
+                queue.pop_front();
+            }
+            bool outOfMemory = false;
+            if (job->filling)
+            {
+                fillChunk(*job);  // allocates nothing
+            }
+            else
+            {
+                try
+                {
+                    parseChunk(job->text, job->parsed);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    outOfMemory = true;
+                }
+                catch (const std::length_error&)
+                {
+                    outOfMemory = true;
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                job->outOfMemory = outOfMemory;
+                job->done = true;
+            }
+            jobDone.notify_all();
+        }
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+            queue.clear();
+        }
+        workReady.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
 };
 
 ObjFileReader::ObjFileReader(ObjModel& model_, const ObjReadOptions& options_)
@@ -190,100 +310,51 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
             if (chunk.empty())
                 return true;
             parseChunk(chunk, parsed);
-            mergeChunk(parsed);
+            mergeChunk(parsed, nullptr);
             if (stopped && deferred.empty())
                 return true;
         }
     }
 
     // Several threads: the calling thread reads chunks ahead into jobs, the workers parse
-    // them, and the calling thread merges them in file order as they are done. One job per
-    // thread and one more exist, so that memory stays bounded by the chunk size.
-    std::mutex mutex;
-    std::condition_variable workReady, jobDone;
-    std::deque<Job*> queue;
-    bool closing = false;
-    const auto work = [&] {
-        for (;;)
-        {
-            Job* job = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                workReady.wait(lock, [&] { return closing || !queue.empty(); });
-                if (queue.empty())
-                    return;
-                job = queue.front();
-                queue.pop_front();
-            }
-            bool outOfMemory = false;
-            try
-            {
-                parseChunk(job->text, job->parsed);
-            }
-            catch (const std::bad_alloc&)
-            {
-                outOfMemory = true;
-            }
-            catch (const std::length_error&)
-            {
-                outOfMemory = true;
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                job->outOfMemory = outOfMemory;
-                job->ready = true;
-            }
-            jobDone.notify_all();
-        }
-    };
-    // Declared before the workers and their joiner, so that they outlive both.
-    std::vector<std::unique_ptr<Job>> jobs;
-    std::vector<Job*> freeJobs;
-    std::vector<std::thread> workers;
-    // Whatever way this function is left (a fault, a read error, out of memory), the
-    // workers are stopped and joined first: no thread outlives the read.
-    struct Joiner
-    {
-        std::vector<std::thread>& workers;
-        std::mutex& mutex;
-        std::condition_variable& workReady;
-        std::deque<Job*>& queue;
-        bool& closing;
-        ~Joiner()
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                closing = true;
-                queue.clear();
-            }
-            workReady.notify_all();
-            for (std::thread& worker : workers)
-                worker.join();
-        }
-    } joiner{workers, mutex, workReady, queue, closing};
+    // them, the calling thread merges them in file order as they are done, and a worker
+    // fills in what the merge left to it. A job is reused once its fill is done; one per
+    // thread and two more exist, so that memory stays bounded by the chunk size.
+    Workers pool;
     try
     {
         for (unsigned k = 0; k < threads; ++k)
-            workers.emplace_back(work);
+            pool.threads.emplace_back([&pool] { pool.work(); });
     }
     catch (const std::system_error&)
     {
-        if (workers.empty())
+        if (pool.threads.empty())
             return parseAndMerge(file, 1);
     }
-
-    for (std::size_t k = 0; k < workers.size() + 1; ++k)
+    for (std::size_t k = 0; k < pool.threads.size() + 2; ++k)
     {
-        jobs.push_back(std::make_unique<Job>());
-        freeJobs.push_back(jobs.back().get());
+        pool.jobs.push_back(std::make_unique<Job>());
+        pool.freeJobs.push_back(pool.jobs.back().get());
     }
-    std::deque<Job*> inFlight;  // in file order
+    workers = &pool;
+    struct Detach
+    {
+        Workers*& workers;
+        ~Detach() { workers = nullptr; }
+    } detach{workers};
+
     bool atEnd = false;
     for (;;)
     {
-        while (!atEnd && !freeJobs.empty())
+        // Jobs whose fill is done are taken back in file order, so that their counts are
+        // added in order too.
+        while (!pool.filling.empty() && pool.isDone(pool.filling.front()))
+            takeBackFill();
+        if (pool.freeJobs.empty() && pool.parsing.empty() && !atEnd)
+            takeBackFill();
+        while (!atEnd && !pool.freeJobs.empty())
         {
-            Job* job = freeJobs.back();
+            Job* job = pool.freeJobs.back();
             if (!file.nextChunk(job->bytes, job->text))
                 return false;
             if (job->text.empty())
@@ -291,33 +362,58 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
                 atEnd = true;
                 break;
             }
-            freeJobs.pop_back();
-            job->ready = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                queue.push_back(job);
-            }
-            workReady.notify_one();
-            inFlight.push_back(job);
+            pool.freeJobs.pop_back();
+            pool.submit(job, false);
+            pool.parsing.push_back(job);
         }
-        if (inFlight.empty())
-            return true;
-        Job* job = inFlight.front();
-        inFlight.pop_front();
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            jobDone.wait(lock, [&] { return job->ready; });
-        }
+        if (pool.parsing.empty())
+            break;
+        Job* job = pool.parsing.front();
+        pool.parsing.pop_front();
+        pool.waitFor(job);
         if (job->outOfMemory)
             throw std::bad_alloc();
-        mergeChunk(job->parsed);
-        freeJobs.push_back(job);
+        if (mergeChunk(job->parsed, job))
+        {
+            pool.submit(job, true);
+            pool.filling.push_back(job);
+        }
+        else
+        {
+            pool.freeJobs.push_back(job);
+        }
         if (stopped && deferred.empty())
-            return true;
+            break;
     }
+    waitForFills();
+    return true;
 }
 
-void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
+void ObjFileReader::takeBackFill()
+{
+    Job* job = workers->filling.front();
+    workers->waitFor(job);
+    workers->filling.pop_front();
+    normalsMissing += job->fill.normalsMissing;
+    workers->freeJobs.push_back(job);
+}
+
+void ObjFileReader::waitForFills()
+{
+    while (workers != nullptr && !workers->filling.empty())
+        takeBackFill();
+}
+
+template <typename T>
+void ObjFileReader::makeRoom(std::vector<T>& array, std::size_t added, double chunksLeft)
+{
+    if (roomForTheRest(array, added, chunksLeft) <= array.capacity())
+        return;
+    waitForFills();
+    reserveForTheRest(array, added, chunksLeft);
+}
+
+bool ObjFileReader::mergeChunk(const ParsedChunk& chunk, Job* job)
 {
     const std::size_t lineBase = lineCount;
     lineCount += chunk.lineCount;
@@ -325,7 +421,7 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
     counted.normals += chunk.normals.size() / 3;
     counted.texCoords += chunk.texCoords.size() / 2;
     if (stopped)
-        return;  // only the lists' lengths still matter
+        return false;  // only the lists' lengths still matter
     // Arrays are sized for the rest of the file as this chunk predicts it, so that they do
     // not grow, and copy, a dozen times: never beyond what the file's bytes can hold, since
     // a chunk holds no more per byte than the file can.
@@ -334,13 +430,15 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
         fileBytes > bytesMerged && chunk.bytes > 0
             ? static_cast<double>(fileBytes - bytesMerged) / static_cast<double>(chunk.bytes)
             : 0.0;
-    const auto append = [chunksLeft](std::vector<float>& list, const PageArray<float>& more) {
-        reserveForTheRest(list, more.size(), chunksLeft);
+    const auto append = [&](std::vector<float>& list, const PageArray<float>& more) {
+        makeRoom(list, more.size(), chunksLeft);
         list.insert(list.end(), more.begin(), more.end());
     };
     if (!chunk.colors.empty() || !fileColors.empty())
     {
         // Colours begin with the first "v" line that has one: the lines before it are white.
+        makeRoom(fileColors, fileVertices.size() + chunk.positions.size() - fileColors.size(),
+                 chunksLeft);
         fileColors.resize(fileVertices.size(), 1.0f);
         if (chunk.colors.empty())
             fileColors.resize(fileVertices.size() + chunk.positions.size(), 1.0f);
@@ -351,8 +449,12 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
     append(fileNormals, chunk.normals);
     append(fileTexCoords, chunk.texCoords);
     vertexTokenMap.allowPositions(fileVertices.size() / 3);
-    vertexOfNumber.assign(chunk.references.size(), VertexTokenMap::NONE);
+    if (job != nullptr && mergeForFill(chunk, *job, chunksLeft))
+        return true;
 
+    // Everything else is merged here, appending to the arrays the fills write.
+    waitForFills();
+    vertexOfNumber.assign(chunk.references.size(), VertexTokenMap::NONE);
     const std::size_t vertexFloats = model.vertices.size();
     const std::size_t texCoordFloats = model.texCoords.size();
     // The chunk's triangles are counted: their room is made once, before they are written.
@@ -363,6 +465,190 @@ void ObjFileReader::mergeChunk(const ParsedChunk& chunk)
     reserveForTheRest(model.vertices, model.vertices.size() - vertexFloats, chunksLeft);
     reserveForTheRest(model.normals, model.vertices.size() - vertexFloats, chunksLeft);
     reserveForTheRest(model.texCoords, model.texCoords.size() - texCoordFloats, chunksLeft);
+    return false;
+}
+
+namespace
+{
+
+// Whether the entries a reference names are known before the whole file is read: positive
+// numbers within the lists read so far (lists only grow). Entries counted from the end
+// are not, nor entries beyond what has been read.
+bool resolvedSoFar(const FaceReference& written, const ListSizes& sizes,
+                   ResolvedReference& resolved)
+{
+    return written.position > 0 && written.texCoord >= 0 && written.normal >= 0 &&
+           resolveReference(written, sizes, resolved);
+}
+
+}  // namespace
+
+bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chunksLeft)
+{
+    // Only a chunk whose every face makes triangles and names entries already read: its
+    // vertices are then made in the order of its reference numbers (first use), with
+    // nothing to defer or report. Checked before anything changes.
+    const std::size_t indexStart = model.indices.size();
+    if (chunk.fault != FaceFault::None || chunk.checkedFaces != 0 ||
+        indexStart + chunk.indexCount > static_cast<std::size_t>(INT_MAX))
+        return false;
+    const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
+                          fileNormals.size() / 3};
+    for (const ParsedReference& reference : chunk.references)
+    {
+        ResolvedReference resolved;
+        if (!resolvedSoFar(reference.written, sizes, resolved))
+            return false;
+    }
+
+    // Groups and materials in order; a group starts and ends where the triangles before
+    // its line end, which the fill writes later.
+    makeRoom(model.indices, chunk.indexCount, chunksLeft);
+    std::size_t indexEnd = indexStart;
+    for (const ChunkElement& element : chunk.elements)
+    {
+        if (element.kind != ChunkElement::Kind::Face || model.currentGroupIndex == -1)
+            model.indices.resize(indexEnd);
+        if (element.kind == ChunkElement::Kind::Face)
+        {
+            if (model.currentGroupIndex == -1)
+                startDefaultGroup();
+            indexEnd += 3 * (std::size_t(element.count) - 2);
+        }
+        else
+        {
+            mergeElement(element);
+        }
+    }
+    model.indices.resize(indexEnd);
+
+    // The vertex of each distinct reference, in order of first use; a new one takes the
+    // next number.
+    job.vertexOfNumber.resize(chunk.references.size());
+    const std::uint32_t firstVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+    std::uint32_t nextVertex = firstVertex;
+    bool madeTexCoord = false;
+    for (std::size_t number = 0; number < chunk.references.size(); ++number)
+    {
+        const ParsedReference& reference = chunk.references[number];
+        const std::uint32_t vertex =
+            reference.canonical ? vertexTokenMap.findOrInsert(reference.written, nextVertex)
+                                : vertexTokenMap.findOrInsertText(reference.text, nextVertex);
+        job.vertexOfNumber[number] = vertex;
+        if (vertex == nextVertex)
+        {
+            ++nextVertex;
+            madeTexCoord = madeTexCoord || reference.written.texCoord != 0;
+        }
+    }
+    const std::size_t made = nextVertex - firstVertex;
+    if (madeTexCoord && !anyTexCoord)
+    {
+        // The file's first texture coordinate: the vertices before it get (0, 0), stored
+        // flipped. No fill has written any so far, so the array may move.
+        anyTexCoord = true;
+        model.texCoords.reserve(2 * std::size_t(nextVertex));
+        for (std::size_t k = 0; k < firstVertex; ++k)
+        {
+            model.texCoords.push_back(0.0f);
+            model.texCoords.push_back(1.0f);
+        }
+    }
+    const bool colored = !fileColors.empty();
+    makeRoom(model.vertices, 3 * made, chunksLeft);
+    makeRoom(model.normals, 3 * made, chunksLeft);
+    if (anyTexCoord)
+        makeRoom(model.texCoords, 2 * made, chunksLeft);
+    if (colored)
+        makeRoom(model.colors, 3 * (firstVertex + made) - model.colors.size(), chunksLeft);
+    model.vertices.resize(3 * std::size_t(nextVertex));
+    model.normals.resize(3 * std::size_t(nextVertex));
+    if (anyTexCoord)
+        model.texCoords.resize(2 * std::size_t(nextVertex));
+    if (colored)
+    {
+        // The vertices made before the first colour are white.
+        model.colors.resize(3 * std::size_t(firstVertex), 1.0f);
+        model.colors.resize(3 * std::size_t(nextVertex));
+    }
+
+    ChunkFill& fill = job.fill;
+    fill.indices = model.indices.data() + indexStart;
+    fill.firstVertex = firstVertex;
+    fill.vertices = model.vertices.data() + 3 * std::size_t(firstVertex);
+    fill.normals = model.normals.data() + 3 * std::size_t(firstVertex);
+    fill.texCoords = anyTexCoord ? model.texCoords.data() + 2 * std::size_t(firstVertex) : nullptr;
+    fill.colors = colored ? model.colors.data() + 3 * std::size_t(firstVertex) : nullptr;
+    fill.fileVertices = fileVertices.data();
+    fill.fileNormals = fileNormals.data();
+    fill.fileTexCoords = fileTexCoords.data();
+    fill.fileColors = colored ? fileColors.data() : nullptr;
+    fill.sizes = sizes;
+    fill.normalsMissing = 0;
+    return true;
+}
+
+void ObjFileReader::fillChunk(Job& job)
+{
+    const ParsedChunk& chunk = job.parsed;
+    const std::uint32_t* vertexOfNumber = job.vertexOfNumber.data();
+    ChunkFill& fill = job.fill;
+    // The merge numbered new vertices in the order of the references: a reference makes the
+    // next vertex where its vertex is the next one to be made. Each is made as createVertex
+    // makes it.
+    std::uint32_t nextVertex = fill.firstVertex;
+    for (std::size_t number = 0; number < chunk.references.size(); ++number)
+    {
+        if (vertexOfNumber[number] != nextVertex)
+            continue;
+        const std::size_t k = nextVertex - fill.firstVertex;
+        ++nextVertex;
+        const FaceReference& written = chunk.references[number].written;
+        ResolvedReference resolved;
+        resolveReference(written, fill.sizes, resolved);  // resolved at the merge
+        std::memcpy(fill.vertices + 3 * k, fill.fileVertices + 3 * std::size_t(resolved.position),
+                    3 * sizeof(float));
+        float* normal = fill.normals + 3 * k;
+        const float* fileNormal =
+            written.normal != 0 ? fill.fileNormals + 3 * std::size_t(resolved.normal) : nullptr;
+        if (fileNormal != nullptr && isFinite(fileNormal))
+        {
+            std::memcpy(normal, fileNormal, 3 * sizeof(float));
+        }
+        else
+        {
+            normal[0] = normal[1] = normal[2] = NAN;
+            ++fill.normalsMissing;
+        }
+        if (fill.texCoords != nullptr)
+        {
+            float* uv = fill.texCoords + 2 * k;
+            if (written.texCoord != 0)
+            {
+                std::memcpy(uv, fill.fileTexCoords + 2 * std::size_t(resolved.texCoord),
+                            2 * sizeof(float));
+            }
+            else
+            {
+                uv[0] = 0.0f;
+                uv[1] = 1.0f;
+            }
+        }
+        if (fill.colors != nullptr)
+            std::memcpy(fill.colors + 3 * k, fill.fileColors + 3 * std::size_t(resolved.position),
+                        3 * sizeof(float));
+    }
+    std::uint32_t* out = fill.indices;
+    for (const ChunkElement& element : chunk.elements)
+    {
+        if (element.kind != ChunkElement::Kind::Face)
+            continue;
+        const std::uint32_t* numbers = chunk.corners.data() + element.first;
+        FanWriter fan(out);
+        for (std::size_t i = 0; i < element.count; ++i)
+            fan.add(vertexOfNumber[numbers[i]]);
+        out += 3 * (std::size_t(element.count) - 2);
+    }
 }
 
 void ObjFileReader::mergeElements(const ParsedChunk& chunk, std::size_t lineBase)
@@ -379,21 +665,8 @@ void ObjFileReader::mergeElements(const ParsedChunk& chunk, std::size_t lineBase
         case ChunkElement::Kind::FaceCheck:
             checkReferences(chunk, element, line);
             break;
-        case ChunkElement::Kind::Group:
-            model.addGroup(std::string(element.text));
-            if (model.currentMaterialIndex >= 0 && !model.materialAssigned)
-            {
-                model.groups[static_cast<std::size_t>(model.currentGroupIndex)].materialName =
-                    model.materials[static_cast<std::size_t>(model.currentMaterialIndex)].name;
-                model.materialAssigned = true;
-            }
-            break;
-        case ChunkElement::Kind::UseMaterial:
-            selectMaterial(element.text);
-            break;
-        case ChunkElement::Kind::MaterialLibrary:
-            model.readMtl(std::string(element.text));  // a missing library leaves its message
-            model.currentMaterialIndex = -1;
+        default:
+            mergeElement(element);
             break;
         }
     }
@@ -403,21 +676,50 @@ void ObjFileReader::mergeElements(const ParsedChunk& chunk, std::size_t lineBase
                        lineBase + chunk.faultLine, chunk.faultText));
 }
 
+void ObjFileReader::mergeElement(const ChunkElement& element)
+{
+    switch (element.kind)
+    {
+    case ChunkElement::Kind::Group:
+        model.addGroup(std::string(element.text));
+        if (model.currentMaterialIndex >= 0 && !model.materialAssigned)
+        {
+            model.groups[static_cast<std::size_t>(model.currentGroupIndex)].materialName =
+                model.materials[static_cast<std::size_t>(model.currentMaterialIndex)].name;
+            model.materialAssigned = true;
+        }
+        break;
+    case ChunkElement::Kind::UseMaterial:
+        selectMaterial(element.text);
+        break;
+    case ChunkElement::Kind::MaterialLibrary:
+        model.readMtl(std::string(element.text));  // a missing library leaves its message
+        model.currentMaterialIndex = -1;
+        break;
+    case ChunkElement::Kind::Face:
+    case ChunkElement::Kind::FaceCheck:
+        break;
+    }
+}
+
+void ObjFileReader::startDefaultGroup()
+{
+    model.addGroup("ObjModel_default_group");
+    if (model.currentMaterialIndex >= 0)
+    {
+        model.groups[static_cast<std::size_t>(model.currentGroupIndex)].materialName =
+            model.materials[static_cast<std::size_t>(model.currentMaterialIndex)].name;
+        model.materialAssigned = true;
+    }
+}
+
 bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& element,
                               std::size_t line)
 {
     const std::uint32_t* numbers = chunk.corners.data() + element.first;
     const std::size_t count = element.count;
     if (model.currentGroupIndex == -1)
-    {
-        model.addGroup("ObjModel_default_group");
-        if (model.currentMaterialIndex >= 0)
-        {
-            model.groups[static_cast<std::size_t>(model.currentGroupIndex)].materialName =
-                model.materials[static_cast<std::size_t>(model.currentMaterialIndex)].name;
-            model.materialAssigned = true;
-        }
-    }
+        startDefaultGroup();
     // Group offsets and counts are ints.
     const std::size_t indexCount = model.indices.size();
     if (indexCount + 3 * (count - 2) > static_cast<std::size_t>(INT_MAX))
@@ -464,20 +766,6 @@ std::uint32_t ObjFileReader::vertexOf(const ParsedChunk& chunk, std::uint32_t nu
     return vertex;
 }
 
-namespace
-{
-
-// Whether the entries a reference names are known before the whole file is read: positive
-// numbers within the lists read so far (lists only grow). Entries counted from the end
-// are not, nor entries beyond what has been read.
-bool resolvedSoFar(const FaceReference& written, const ListSizes& sizes,
-                   ResolvedReference& resolved)
-{
-    return written.position > 0 && written.texCoord >= 0 && written.normal >= 0 &&
-           resolveReference(written, sizes, resolved);
-}
-
-}  // namespace
 
 void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement& element,
                                     std::size_t line)

@@ -4,8 +4,10 @@
 //   2. parse: each chunk is parsed on its own (ObjChunkParser), on several threads at once
 //      when the file is large enough;
 //   3. merge: the chunks are merged in file order on the calling thread: lists appended,
-//      groups and materials, vertex sharing by reference text (on several threads, each
-//      chunk's distinct references, which its parse numbered, looked up once), triangles;
+//      groups and materials, vertex sharing by reference text, triangles. On several
+//      threads the calling thread only looks up each chunk's distinct references (which its
+//      parse numbered) in order, and makes room; a parsing thread then writes the chunk's
+//      triangles and new vertices in place (its fill), while the next chunks are merged;
 //   4. finish: references that named entries not read yet are resolved against the whole
 //      file's lists, face normals are computed (in parallel), vertices created without a
 //      normal take the first usable face normal, and the box is computed.
@@ -48,10 +50,25 @@ public:
 
 private:
     struct Job;
+    struct Workers;
+    struct ChunkFill;
 
     bool parseAndMerge(InputFile& file, unsigned threads);
-    void mergeChunk(const ParsedChunk& chunk);
+    // Merges the next chunk in file order. Given a job (several threads), a chunk that only
+    // makes triangles of references resolved so far is merged without its triangles and
+    // new vertices, which the job's fill then describes: true when it does.
+    bool mergeChunk(const ParsedChunk& chunk, Job* job);
+    bool mergeForFill(const ParsedChunk& chunk, Job& job, double chunksLeft);
+    // Room for added more elements, and for the rest of the file as the chunk predicts it;
+    // the fills still out write into these arrays where they lie, so they are waited for
+    // before any array moves.
+    template <typename T> void makeRoom(std::vector<T>& array, std::size_t added, double chunksLeft);
+    void waitForFills();
+    void takeBackFill();  // the oldest fill out, once it is done
+    static void fillChunk(Job& job);
     void mergeElements(const ParsedChunk& chunk, std::size_t lineBase);
+    void mergeElement(const ChunkElement& element);  // a group, material or library line
+    void startDefaultGroup();
     bool mergeFace(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     void checkReferences(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     std::uint32_t vertexOf(const ParsedChunk& chunk, std::uint32_t number, std::size_t line);
@@ -113,6 +130,7 @@ private:
 
     // The vertex of each of the merged chunk's reference numbers, NONE until its first use.
     std::vector<std::uint32_t> vertexOfNumber;
+    Workers* workers = nullptr;  // the parsing threads, while a read runs on several
     bool anyTexCoord = false;  // some vertex has a texture coordinate, so every vertex gets one
     std::size_t normalsMissing = 0;  // vertices awaiting a face normal (marked NaN)
 
