@@ -975,6 +975,70 @@ std::string mixedFile(unsigned seed, std::size_t lines)
 
 }  // namespace
 
+// A file laid out as exporters write one, in sections of lists and then faces that name
+// only entries above them, so that most chunks are merged with their triangles and new
+// vertices written on the parsing threads. What a chunk's vertices get depends on what came
+// before: texture coordinates start in the second section, colours in the fourth, faces
+// come before the first group; some sections hold what only the calling thread merges (a
+// face of two corners, references from the end or ahead of the lists).
+std::string exportersFile(unsigned seed, std::size_t sections)
+{
+    std::uint32_t state = seed;
+    const auto next = [&](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    std::string text = "mtllib lib.mtl\n";
+    std::size_t positions = 0, texCoords = 0, normals = 0;
+    for (std::size_t section = 0; section < sections; ++section)
+    {
+        for (unsigned k = 0; k < 20 + next(40); ++k, ++positions)
+        {
+            text += "v " + std::to_string(next(100) * 0.25f) + " " + std::to_string(next(9)) +
+                    " " + std::to_string(next(3) * 0.5f);
+            if (section >= 3 && next(3) != 0)
+                text += " 0." + std::to_string(next(10)) + " 1 0";
+            text += "\n";
+        }
+        for (unsigned k = 0; section >= 1 && k < 5 + next(20); ++k, ++texCoords)
+            text += "vt 0." + std::to_string(next(1000)) + " " + std::to_string(next(2)) + "\n";
+        for (unsigned k = 0; k < 5 + next(10); ++k, ++normals)
+            text += next(8) == 0 ? "vn 0 0 0\n" : "vn 0 " + std::to_string(next(5)) + " 1\n";
+        if (section > 0)
+            text += next(2) == 0 ? "g part" + std::to_string(section) + "\n" : "g\n";
+        const char* const materials[] = {"usemtl red\n", "usemtl blue\n", "usemtl none\n", ""};
+        text += materials[next(4)];
+        const bool unusual = next(4) == 0;
+        for (unsigned face = 0; face < 30 + next(60); ++face)
+        {
+            const std::size_t corners = next(8) == 0 ? 4 + next(5) : 3;
+            const unsigned form = texCoords == 0 ? 2 * next(2) : next(4);
+            text += "f";
+            for (std::size_t c = 0; c < corners; ++c)
+            {
+                // Nearby positions, so that faces share vertices within a chunk and across.
+                const std::size_t p = positions - next(static_cast<unsigned>(std::min<std::size_t>(positions, 30)));
+                std::string reference = next(30) == 0 ? "0" + std::to_string(p) : std::to_string(p);
+                if (form == 1 || form == 3)
+                    reference += "/" + std::to_string(1 + next(static_cast<unsigned>(texCoords)));
+                if (form == 2)
+                    reference += "/";
+                if (form >= 2)
+                    reference += "/" + std::to_string(1 + next(static_cast<unsigned>(normals)));
+                if (unusual && next(40) == 0)
+                    reference = next(2) == 0 || section + 1 == sections
+                                    ? "-1"
+                                    : std::to_string(positions + 1);  // in the next section
+                text += " " + reference;
+            }
+            text += "\n";
+            if (unusual && next(50) == 0)
+                text += "f 1 2\n";
+        }
+    }
+    return text;
+}
+
 TEST(ObjReader, OneThreadOrManyGiveTheSameModel)
 {
     Reader r;
@@ -983,6 +1047,14 @@ TEST(ObjReader, OneThreadOrManyGiveTheSameModel)
     {
         const std::string text = mixedFile(seed, 300 * seed);
         expectSameReadWhateverTheSplit(r.folder.write("mixed.obj", text));
+        ASSERT_TRUE(r.read(text));
+        expectConsistent(r.model);
+    }
+    for (unsigned seed = 1; seed <= 4; ++seed)
+    {
+        const std::string text = exportersFile(seed, 8 * seed);
+        expectSameReadWhateverTheSplit(r.folder.write("exported.obj", text),
+                                       {16u, 61u, 1000u, 4096u});
         ASSERT_TRUE(r.read(text));
         expectConsistent(r.model);
     }
