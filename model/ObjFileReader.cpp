@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,6 +19,8 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 static_assert(sizeof(Vector3) == 3 * sizeof(float) && alignof(Vector3) == alignof(float),
@@ -101,7 +104,78 @@ std::string canonicalText(const FaceReference& written)
     return text;
 }
 
+// Pages of an array's reserved room: [begin, end), page-aligned; null for none.
+struct PageRange
+{
+    char* begin = nullptr;
+    char* end = nullptr;
+};
+
+std::uintptr_t pageSize()
+{
+#if defined(__linux__)
+    static const std::uintptr_t size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    return size;
+#else
+    return 4096;
+#endif
+}
+
+// The whole pages of [from, to).
+PageRange pagesWithin(char* from, char* to)
+{
+    const std::uintptr_t page = pageSize();
+    char* const begin = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1));
+    char* const end = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(to) & ~(page - 1));
+    return begin < end ? PageRange{begin, end} : PageRange();
+}
+
+// Faults the pages in, leaving their contents as they are.
+void populatePages(const PageRange& range)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // A kernel without it refuses with EINVAL, and the first writes fault as before.
+    if (range.begin != nullptr)
+        madvise(range.begin, static_cast<std::size_t>(range.end - range.begin),
+                MADV_POPULATE_WRITE);
+#else
+    (void)range;
+#endif
+}
+
 }  // namespace
+
+// Where the merge's next appends to one array are about to go. The first write to each page
+// of the arrays the merge grows is a fault, and the calling thread taking them one by one
+// was the bottleneck of a read on several threads: a parsing thread, once it has filled a
+// chunk, faults in the pages of the next two chunks' growth instead. Only about two chunks
+// ahead, so that an overestimated reservation stays untouched.
+class ObjFileReader::PagesAhead
+{
+public:
+    // The pages for the next two growths of `grown` elements, the size of the latest one.
+    template <typename T> PageRange next(const std::vector<T>& array, std::size_t grown)
+    {
+        char* const data = reinterpret_cast<char*>(const_cast<T*>(array.data()));
+        if (data != arrayData)
+        {
+            arrayData = data;  // moved: nothing of the new room is faulted in yet
+            populated = nullptr;
+        }
+        char* const end = data + array.size() * sizeof(T);
+        char* const room = data + array.capacity() * sizeof(T);
+        const PageRange range =
+            pagesWithin(std::max(populated, end), std::min(room, end + 2 * grown * sizeof(T)));
+        if (range.begin != nullptr)
+            populated = range.end;
+        return range;
+    }
+
+private:
+    char* arrayData = nullptr;
+    char* populated = nullptr;
+};
 
 // What a parsing thread needs to write a merged chunk's triangles and new vertices where the
 // merge made room for them. The pointers stay valid while the fill is out: the merge waits
@@ -119,6 +193,7 @@ struct ObjFileReader::ChunkFill
     const float* fileTexCoords = nullptr;
     const float* fileColors = nullptr;  // null with colors
     ListSizes sizes;                    // of the lists once the chunk's are appended
+    PageRange pagesAhead[ObjFileReader::GROWING_ARRAYS];  // to fault in once filled
     std::size_t normalsMissing = 0;     // written by the fill: vertices made without a normal
 };
 
@@ -148,6 +223,7 @@ struct ObjFileReader::Workers
     std::vector<Job*> freeJobs;
     std::deque<Job*> parsing;  // in file order
     std::deque<Job*> filling;  // in file order
+    PagesAhead pagesAhead[GROWING_ARRAYS];
 
     void submit(Job* job, bool fill)
     {
@@ -585,6 +661,18 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
     fill.fileColors = colored ? fileColors.data() : nullptr;
     fill.sizes = sizes;
     fill.normalsMissing = 0;
+    PagesAhead* const pagesAhead = workers->pagesAhead;
+    PageRange* ahead = fill.pagesAhead;
+    *ahead++ = pagesAhead[0].next(model.indices, chunk.indexCount);
+    std::vector<float>* const floatArrays[] = {&model.vertices, &model.normals, &model.texCoords,
+                                               &model.colors};
+    const std::size_t grown[] = {3 * made, 3 * made, anyTexCoord ? 2 * made : 0,
+                                 colored ? 3 * made : 0};
+    for (std::size_t k = 0; k < std::size(floatArrays); ++k)
+        *ahead++ = pagesAhead[1 + k].next(*floatArrays[k], grown[k]);
+    *ahead++ = pagesAhead[5].next(fileVertices, chunk.positions.size());
+    *ahead++ = pagesAhead[6].next(fileNormals, chunk.normals.size());
+    *ahead++ = pagesAhead[7].next(fileTexCoords, chunk.texCoords.size());
     return true;
 }
 
@@ -649,6 +737,8 @@ void ObjFileReader::fillChunk(Job& job)
             fan.add(vertexOfNumber[numbers[i]]);
         out += 3 * (std::size_t(element.count) - 2);
     }
+    for (const PageRange& range : fill.pagesAhead)
+        populatePages(range);
 }
 
 void ObjFileReader::mergeElements(const ParsedChunk& chunk, std::size_t lineBase)
@@ -999,6 +1089,19 @@ void ObjFileReader::computeFaceNormals(unsigned threads)
     const Vector3* positions = reinterpret_cast<const Vector3*>(model.vertices.data());
     const std::uint32_t* indices = model.indices.data();
     const std::size_t triangleCount = model.indices.size() / 3;
+    const unsigned faceThreads = triangleCount < PARALLEL_TRIANGLES ? 1 : threads;
+    if (faceThreads > 1 && triangleCount > model.faceNormals.capacity())
+    {
+        // The array's pages are faulted in on all threads first, so that sizing it (which
+        // writes every element) does not take them one by one on the calling thread.
+        model.faceNormals.reserve(triangleCount);
+        char* const data = reinterpret_cast<char*>(model.faceNormals.data());
+        const PageRange whole = pagesWithin(data, data + triangleCount * sizeof(Vector3));
+        const std::size_t pages = static_cast<std::size_t>(whole.end - whole.begin) / pageSize();
+        forRanges(faceThreads, pages, [&](std::size_t begin, std::size_t end) {
+            populatePages(PageRange{whole.begin + begin * pageSize(), whole.begin + end * pageSize()});
+        });
+    }
     model.faceNormals.resize(triangleCount);
     Vector3* faceNormals = model.faceNormals.data();
     const auto work = [=](std::size_t begin, std::size_t end) {
@@ -1007,7 +1110,7 @@ void ObjFileReader::computeFaceNormals(unsigned threads)
                                                          positions[indices[3 * t + 1]],
                                                          positions[indices[3 * t + 2]]);
     };
-    forRanges(triangleCount < PARALLEL_TRIANGLES ? 1 : threads, triangleCount, work);
+    forRanges(faceThreads, triangleCount, work);
 }
 
 void ObjFileReader::completeVertexNormals()

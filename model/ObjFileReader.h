@@ -52,6 +52,10 @@ private:
     struct Job;
     struct Workers;
     struct ChunkFill;
+    class PagesAhead;
+    // The arrays a merge on several threads grows: the model's indices, vertices, normals,
+    // texture coordinates and colours, and the file's three lists.
+    static constexpr std::size_t GROWING_ARRAYS = 8;
 
     bool parseAndMerge(InputFile& file, unsigned threads);
     // Merges the next chunk in file order. Given a job (several threads), a chunk that only
