@@ -94,11 +94,11 @@ bool resolveIndex(int written, std::size_t count, std::uint32_t& index)
 
 }  // namespace
 
-ReferenceStep faceReferenceDetail::readSpelledReference(const char* start, const char*& p,
-                                                       const char* end,
-                                                       ParsedReference& reference)
+ReferenceStep faceReferenceDetail::readSpelledReference(const char* start, const char* end,
+                                                        ParsedReference& reference)
 {
     // Not spelled canonically: cut out and read field by field.
+    const char* p = start;
     while (p != end && *p != ' ')
         ++p;
     reference.text = std::string_view(start, static_cast<std::size_t>(p - start));

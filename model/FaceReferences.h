@@ -188,8 +188,10 @@ OBJ_FORCE_INLINE bool readCanonicalReference(const char*& p, const char* end,
     return readCanonicalNumber(p, end, reference.normal);
 }
 
-ReferenceStep readSpelledReference(const char* start, const char*& p, const char* end,
-                                   ParsedReference& reference);
+// The token from start to the next blank (or end), read field by field into reference,
+// its text included. Takes no position by reference, so that the caller's stays in a
+// register.
+ReferenceStep readSpelledReference(const char* start, const char* end, ParsedReference& reference);
 }  // namespace faceReferenceDetail
 
 // Inlined by force as well: called once per corner, and the record it fills is the caller's.
@@ -205,7 +207,11 @@ OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end
     reference.canonical = faceReferenceDetail::readCanonicalReference(p, end, reference.written) &&
                           (p == end || *p == ' ');
     if (!reference.canonical)
-        return faceReferenceDetail::readSpelledReference(start, p, end, reference);
+    {
+        const ReferenceStep step = faceReferenceDetail::readSpelledReference(start, end, reference);
+        p = reference.text.data() + reference.text.size();
+        return step;
+    }
     reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
     return ReferenceStep::Reference;
 }
