@@ -34,8 +34,12 @@ static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for wor
 namespace
 {
 
-constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t(1) << 20;
-constexpr std::size_t PARALLEL_CHUNK_BYTES = std::size_t(1) << 18;
+// Chunks of this size on any thread count: every thread holds a chunk and its parse (about
+// ten times the chunk's bytes), and on one thread the merge then finds the parse still in
+// the cache (0.86x to 0.98x the time of chunks of 1 MiB).
+constexpr std::size_t CHUNK_BYTES = std::size_t(1) << 18;
+// A file of fewer than four times this per thread stays on fewer threads.
+constexpr std::size_t THREAD_SHARE_BYTES = std::size_t(1) << 20;
 // The default's cap: beyond about four parsing threads the merge on the calling thread is
 // the bottleneck, and every thread holds a chunk and its parse in memory.
 constexpr unsigned MAX_THREADS = 8;
@@ -329,7 +333,7 @@ unsigned ObjFileReader::threadCount(const ObjReadOptions& options, std::size_t f
     threads = std::min(threads, 4 * MAX_THREADS);
     // A small file stays on one thread: every thread should get a few chunks.
     const std::size_t chunkBytes =
-        options.chunkBytes != 0 ? options.chunkBytes : DEFAULT_CHUNK_BYTES;
+        options.chunkBytes != 0 ? options.chunkBytes : THREAD_SHARE_BYTES;
     const std::size_t chunks = fileBytes / chunkBytes + 1;
     return static_cast<unsigned>(
         std::min<std::size_t>(threads, std::max<std::size_t>(1, chunks / 4)));
@@ -341,13 +345,7 @@ bool ObjFileReader::run(InputFile& file)
     file.setLineFilter(isLineUsed);
     fileBytes = file.size();
     const unsigned threads = threadCount(options, fileBytes);
-    // Every thread holds a chunk and its parse (about ten times the chunk's bytes), so
-    // several threads take smaller chunks.
-    std::size_t chunkBytes = options.chunkBytes;
-    if (chunkBytes == 0 && threads > 1)
-        chunkBytes = PARALLEL_CHUNK_BYTES;
-    if (chunkBytes != 0)
-        file.setChunkSize(chunkBytes);
+    file.setChunkSize(options.chunkBytes != 0 ? options.chunkBytes : CHUNK_BYTES);
 
     bool ok = parseAndMerge(file, threads);
     if (!ok)
