@@ -363,7 +363,7 @@ bool ObjFileReader::run(InputFile& file)
     {
         endGroups();
         computeFaceNormals(threads);
-        completeVertexNormals();
+        completeVertexNormals(threads);
         model.computeBoundingBox();
     }
     return ok;
@@ -1111,36 +1111,78 @@ void ObjFileReader::computeFaceNormals(unsigned threads)
     forRanges(faceThreads, triangleCount, work);
 }
 
-void ObjFileReader::completeVertexNormals()
+void ObjFileReader::completeVertexNormals(unsigned threads)
 {
     // A vertex without a usable normal of its own takes the normal of the first triangle
     // that uses it and has one: the triangle it was created in, unless that one has no
-    // direction (zero area); (0, 0, 1) when no triangle gives one.
-    std::vector<float>& normals = model.normals;
+    // direction (zero area); (0, 0, 1) when no triangle gives one. A vertex without one is
+    // marked NaN.
+    if (normalsMissing == 0)
+        return;
+    float* const normals = model.normals.data();
+    const std::uint32_t* const indices = model.indices.data();
+    const Vector3* const faceNormals = model.faceNormals.data();
     const std::size_t triangleCount = model.faceNormals.size();
-    for (std::size_t t = 0; t < triangleCount && normalsMissing > 0; ++t)
-    {
-        const Vector3& faceNormal = model.faceNormals[t];
-        if (!isFinite(&faceNormal.x))
-            continue;
-        for (int corner = 0; corner < 3; ++corner)
+    const std::size_t vertexCount = model.vertices.size() / 3;
+
+    // The triangles in parts, one per thread. The vertices first used in a part are those
+    // from one past the largest vertex of the triangles before it to one past the largest
+    // of the triangles up to its end: each part completes those, looking from its first
+    // triangle on, so that every vertex is written by one thread and takes the triangle a
+    // look through all of them in order would give it.
+    const std::size_t parts = triangleCount < PARALLEL_TRIANGLES ? 1 : threads;
+    const std::size_t step = (triangleCount + parts - 1) / parts;
+    std::vector<std::size_t> firstVertex(parts + 1, 0);  // of each part's vertices
+    const auto eachPart = [&](auto&& work) {
+        forRanges(static_cast<unsigned>(parts), parts, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t part = begin; part < end; ++part)
+                work(part);
+        });
+    };
+    eachPart([&](std::size_t part) {
+        std::size_t largest = 0;
+        const std::size_t end = std::min(triangleCount, (part + 1) * step);
+        for (std::size_t k = 3 * std::min(triangleCount, part * step); k < 3 * end; ++k)
+            largest = std::max<std::size_t>(largest, std::size_t(indices[k]) + 1);
+        firstVertex[part + 1] = largest;
+    });
+    for (std::size_t part = 0; part < parts; ++part)
+        firstVertex[part + 1] = std::max(firstVertex[part], firstVertex[part + 1]);
+    std::vector<std::size_t> stillMissing(parts, 0);
+    eachPart([&](std::size_t part) {
+        const std::size_t low = firstVertex[part], high = firstVertex[part + 1];
+        std::size_t missing = 0;
+        for (std::size_t v = low; v < high; ++v)
+            missing += std::isnan(normals[3 * v]) ? 1 : 0;
+        for (std::size_t t = part * step; t < triangleCount && missing > 0; ++t)
         {
-            float* normal = &normals[3 * std::size_t(model.indices[3 * t + corner])];
-            if (std::isnan(normal[0]))
+            const Vector3& faceNormal = faceNormals[t];
+            if (!isFinite(&faceNormal.x))
+                continue;
+            for (int corner = 0; corner < 3; ++corner)
             {
-                std::memcpy(normal, &faceNormal.x, 3 * sizeof(float));
-                --normalsMissing;
+                const std::size_t v = indices[3 * t + corner];
+                float* normal = normals + 3 * v;
+                if (v >= low && v < high && std::isnan(normal[0]))
+                {
+                    std::memcpy(normal, &faceNormal.x, 3 * sizeof(float));
+                    --missing;
+                }
             }
         }
-    }
-    for (std::size_t k = 0; normalsMissing > 0 && k < normals.size(); k += 3)
-        if (std::isnan(normals[k]))
+        stillMissing[part] = missing;
+    });
+    std::size_t missing = vertexCount - firstVertex[parts];  // used by no triangle, at most
+    for (std::size_t part = 0; part < parts; ++part)
+        missing += stillMissing[part];
+    for (std::size_t v = 0; missing > 0 && v < vertexCount; ++v)
+        if (std::isnan(normals[3 * v]))
         {
-            normals[k] = 0.0f;
-            normals[k + 1] = 0.0f;
-            normals[k + 2] = 1.0f;
-            --normalsMissing;
+            normals[3 * v] = 0.0f;
+            normals[3 * v + 1] = 0.0f;
+            normals[3 * v + 2] = 1.0f;
         }
+    normalsMissing = 0;
 }
 
 void ObjFileReader::stop(std::string message)

@@ -83,7 +83,7 @@ private:
     bool resolveDeferred();
     void endGroups();
     void computeFaceNormals(unsigned threads);
-    void completeVertexNormals();
+    void completeVertexNormals(unsigned threads);
     void releaseWorkState();
     void stop(std::string message);  // the first fault met in file order
     std::string readError(std::string_view what, std::size_t lineNumber,

@@ -1088,6 +1088,49 @@ TEST(ObjReader, OneThreadOrManyGiveTheSameModel)
 // A rejected file gives the same first fault and line whatever the split: a reference that
 // names no entry of the whole file comes before a later malformed one, even though it is
 // known only at the end.
+// Vertices without a normal of their own take the first triangle with a direction that uses
+// them; on a large model the triangles are looked through in parts on several threads. The
+// fan of flat strips has zero-area triangles that a vertex is first used in, vertices whose
+// first triangle with a direction lies parts later, vertices no triangle gives a direction
+// (0, 0, 1), and some with a normal, usable or not, of their own.
+TEST(ObjReader, OneThreadOrManyCompleteTheSameNormalsOnALargeModel)
+{
+    std::string text = "vn 0 0 1\nvn 0 0 0\n";
+    constexpr int STRIPS = 400, SEGMENTS = 100;
+    for (int strip = 0; strip < STRIPS; ++strip)
+        for (int k = 0; k <= SEGMENTS; ++k)
+        {
+            // Every seventh strip is flat: its triangles have no direction.
+            const int height = strip % 7 == 3 ? 0 : 1;
+            text += "v " + std::to_string(k) + " " + std::to_string(strip * 2) + " 0\n";
+            text += "v " + std::to_string(k) + " " + std::to_string(strip * 2 + height) + " " +
+                    std::to_string(k % 3) + "\n";
+        }
+    const auto vertex = [](int strip, int k, int side) {
+        return std::to_string(1 + 2 * (strip * (SEGMENTS + 1) + k) + side);
+    };
+    for (int strip = 0; strip < STRIPS; ++strip)
+    {
+        for (int k = 0; k < SEGMENTS; ++k)
+        {
+            const std::string normal = k % 11 == 0 ? "//1" : k % 13 == 0 ? "//2" : "";
+            text += "f " + vertex(strip, k, 0) + normal + " " + vertex(strip, k + 1, 0) + normal +
+                    " " + vertex(strip, k, 1) + "\n";
+            text += "f " + vertex(strip, k + 1, 0) + " " + vertex(strip, k + 1, 1) + " " +
+                    vertex(strip, k, 1) + "\n";
+        }
+        // A flat strip's vertices are used again, with a direction, much later in the file.
+        if (strip % 7 == 3 && strip % 2 == 1)
+            text += "f " + vertex(strip, 5, 0) + " " + vertex(STRIPS - 1, 5, 0) + " " +
+                    vertex(STRIPS - 2, 9, 1) + "\n";
+    }
+    Reader r;
+    ASSERT_TRUE(r.read(text));
+    ASSERT_GT(r.model.indices.size() / 3, std::size_t(1) << 16);
+    expectConsistent(r.model);
+    expectSameReadWhateverTheSplit(r.folder.path() + "model.obj", {65536u, 1u << 20});
+}
+
 TEST(ObjReader, OneThreadOrManyGiveTheSameFirstFault)
 {
     Reader r;
