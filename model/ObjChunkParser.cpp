@@ -232,6 +232,7 @@ void ParsedChunk::clear()
     numbers.clear();
     indexCount = 0;
     checkedFaces = 0;
+    namingElements = 0;
     lineCount = 0;
     bytes = 0;
     fault = FaceFault::None;
@@ -405,6 +406,7 @@ void parseElementLine(std::string_view line, std::size_t lineNumber, ParsedChunk
     element.kind = kind;
     element.line = lineNumber;
     element.text = text;
+    ++chunk.namingElements;
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ struct ParsedChunk
     PageArray<ChunkElement> elements;
     std::size_t indexCount = 0;  // of the Face elements' triangles, three per triangle
     std::size_t checkedFaces = 0;  // FaceCheck elements before the fault, if any
+    std::size_t namingElements = 0;  // Group, UseMaterial and MaterialLibrary elements
     std::size_t lineCount = 0;
     std::size_t bytes = 0;  // of the chunk's text
     // The chunk's first faulty face line; elements end there, the lists go on to the end.

@@ -1,6 +1,7 @@
 // ObjFileReader: split, parse in parallel, merge in file order, finish.
 #include "model/ObjFileReader.h"
 
+#include "model/BoxOfVertices.h"
 #include "model/NumberParsing.h"
 
 #include <algorithm>
@@ -364,7 +365,7 @@ bool ObjFileReader::run(InputFile& file)
         endGroups();
         computeFaceNormals(threads);
         completeVertexNormals(threads);
-        model.computeBoundingBox();
+        computeBoundingBox(threads);
     }
     return ok;
 }
@@ -568,19 +569,32 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
         return false;
     const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
                           fileNormals.size() / 3};
+    // resolvedSoFar, for every reference at once.
+    const auto within = [](int number, std::size_t count) {
+        return number >= 0 && static_cast<std::size_t>(number) <= count;
+    };
     for (const ParsedReference& reference : chunk.references)
     {
-        ResolvedReference resolved;
-        if (!resolvedSoFar(reference.written, sizes, resolved))
+        const FaceReference& w = reference.written;
+        if (w.position == 0 || !within(w.position, sizes.positions) ||
+            !within(w.texCoord, sizes.texCoords) || !within(w.normal, sizes.normals))
             return false;
     }
 
     // Groups and materials in order; a group starts and ends where the triangles before
-    // its line end, which the fill writes later.
+    // its line end, which the fill writes later. A chunk of faces alone, nearly every
+    // one, needs no look at its elements.
     makeRoom(model.indices, chunk.indexCount, chunksLeft);
     std::size_t indexEnd = indexStart;
-    for (const ChunkElement& element : chunk.elements)
+    if (chunk.namingElements == 0 && !chunk.elements.empty())
     {
+        if (model.currentGroupIndex == -1)
+            startDefaultGroup();
+        indexEnd += chunk.indexCount;
+    }
+    for (std::size_t k = 0; chunk.namingElements != 0 && k < chunk.elements.size(); ++k)
+    {
+        const ChunkElement& element = chunk.elements[k];
         if (element.kind != ChunkElement::Kind::Face || model.currentGroupIndex == -1)
             model.indices.resize(indexEnd);
         if (element.kind == ChunkElement::Kind::Face)
@@ -1183,6 +1197,25 @@ void ObjFileReader::completeVertexNormals(unsigned threads)
             normals[3 * v + 2] = 1.0f;
         }
     normalsMissing = 0;
+}
+
+void ObjFileReader::computeBoundingBox(unsigned threads)
+{
+    const std::size_t vertexCount = model.vertices.size() / 3;
+    const unsigned parts = vertexCount < PARALLEL_TRIANGLES ? 1 : threads;
+    std::vector<BoundingBox> boxes(parts, emptyBox());
+    const std::size_t step = (vertexCount + parts - 1) / parts;
+    forRanges(parts, parts, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t part = begin; part < end; ++part)
+        {
+            const std::size_t first = std::min(vertexCount, part * step);
+            extendBox(boxes[part], model.vertices.data() + 3 * first,
+                      std::min(vertexCount, first + step) - first);
+        }
+    });
+    model.boundingBox = emptyBox();
+    for (const BoundingBox& box : boxes)
+        extendBox(model.boundingBox, box);
 }
 
 void ObjFileReader::stop(std::string message)

@@ -84,6 +84,7 @@ private:
     void endGroups();
     void computeFaceNormals(unsigned threads);
     void completeVertexNormals(unsigned threads);
+    void computeBoundingBox(unsigned threads);  // as the model's own, in parts
     void releaseWorkState();
     void stop(std::string message);  // the first fault met in file order
     std::string readError(std::string_view what, std::size_t lineNumber,

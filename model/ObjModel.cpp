@@ -3,11 +3,8 @@
 // range answers -1, 0, "", nullptr or defaultMaterial.
 #include "model/ObjModel.h"
 
-namespace
-{
-// The largest finite float: the box starts inverted so that the first vertex sets it.
-constexpr float BOX_SENTINEL = 3.4028235e38f;
-}  // namespace
+#include "model/BoxOfVertices.h"
+
 
 ObjModel::ObjModel() = default;
 
@@ -29,29 +26,8 @@ void ObjModel::addGroup(const std::string& name)
 
 void ObjModel::computeBoundingBox()
 {
-    boundingBox.minX = boundingBox.minY = boundingBox.minZ = BOX_SENTINEL;
-    boundingBox.maxX = boundingBox.maxY = boundingBox.maxZ = -BOX_SENTINEL;
-
-    // Strict comparisons: a NaN coordinate never enters the box.
-    const std::size_t floatCount = vertices.size() - vertices.size() % 3;
-    for (std::size_t i = 0; i < floatCount; i += 3)
-    {
-        const float x = vertices[i];
-        const float y = vertices[i + 1];
-        const float z = vertices[i + 2];
-        if (boundingBox.minX > x)
-            boundingBox.minX = x;
-        if (x > boundingBox.maxX)
-            boundingBox.maxX = x;
-        if (boundingBox.minY > y)
-            boundingBox.minY = y;
-        if (y > boundingBox.maxY)
-            boundingBox.maxY = y;
-        if (boundingBox.minZ > z)
-            boundingBox.minZ = z;
-        if (z > boundingBox.maxZ)
-            boundingBox.maxZ = z;
-    }
+    boundingBox = emptyBox();
+    extendBox(boundingBox, vertices.data(), vertices.size() / 3);
 }
 
 Vector3 ObjModel::computeFaceNormal(const Vector3& a, const Vector3& b, const Vector3& c)

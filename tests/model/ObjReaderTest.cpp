@@ -1093,7 +1093,7 @@ TEST(ObjReader, OneThreadOrManyGiveTheSameModel)
 // fan of flat strips has zero-area triangles that a vertex is first used in, vertices whose
 // first triangle with a direction lies parts later, vertices no triangle gives a direction
 // (0, 0, 1), and some with a normal, usable or not, of their own.
-TEST(ObjReader, OneThreadOrManyCompleteTheSameNormalsOnALargeModel)
+TEST(ObjReader, OneThreadOrManyCompleteTheSameNormalsAndBoxOnALargeModel)
 {
     std::string text = "vn 0 0 1\nvn 0 0 0\n";
     constexpr int STRIPS = 400, SEGMENTS = 100;
@@ -1102,7 +1102,9 @@ TEST(ObjReader, OneThreadOrManyCompleteTheSameNormalsOnALargeModel)
         {
             // Every seventh strip is flat: its triangles have no direction.
             const int height = strip % 7 == 3 ? 0 : 1;
-            text += "v " + std::to_string(k) + " " + std::to_string(strip * 2) + " 0\n";
+            // The box, found in parts too, keeps the first of -0 and 0 and leaves NaN out.
+            const std::string x = k == 0 && strip % 2 == 0 ? "-0" : std::to_string(k);
+            text += "v " + x + " " + std::to_string(strip * 2) + (strip == 200 ? " nan\n" : " 0\n");
             text += "v " + std::to_string(k) + " " + std::to_string(strip * 2 + height) + " " +
                     std::to_string(k % 3) + "\n";
         }
@@ -1127,6 +1129,8 @@ TEST(ObjReader, OneThreadOrManyCompleteTheSameNormalsOnALargeModel)
     Reader r;
     ASSERT_TRUE(r.read(text));
     ASSERT_GT(r.model.indices.size() / 3, std::size_t(1) << 16);
+    ASSERT_GT(r.model.vertices.size() / 3, std::size_t(1) << 16);
+    EXPECT_TRUE(std::signbit(r.model.boundingBox.minX));
     expectConsistent(r.model);
     expectSameReadWhateverTheSplit(r.folder.path() + "model.obj", {65536u, 1u << 20});
 }
