@@ -209,97 +209,161 @@ struct ObjFileReader::Job
     ParsedChunk parsed;
     std::vector<std::uint32_t> vertexOfNumber;  // the vertex of each of parsed's references
     ChunkFill fill;
-    bool filling = false;  // what the job waits for: its fill, else its parse
-    bool done = false;     // that step is done
-    bool outOfMemory = false;
+    std::size_t number = 0;    // of the chunk in the file, from 0
+    bool outOfMemory = false;  // reading or parsing the chunk ran out
 };
 
 // The parsing threads and their queue of jobs to parse and to fill; its end stops and joins
 // them, whatever way the read is left (a fault, a read error, out of memory), so that no
 // thread outlives the read. Jobs are queued, and return, as the merge needs them.
+// The parsing threads. A thread with nothing to fill takes a free job, reads the file's next
+// chunk into it (one thread at a time, so that chunks are numbered in file order) and parses
+// it; the calling thread merges the parsed chunks in file order and hands their fills back
+// to the threads, which then free the job. The end of the file, a read error or running out
+// of memory takes the number of the chunk it came instead of, so that the merge meets it in
+// order. Its end stops and joins the threads, whatever way the read is left, so that no
+// thread outlives the read.
 struct ObjFileReader::Workers
 {
+    InputFile& file;
     std::mutex mutex;
-    std::condition_variable workReady, jobDone;
-    std::deque<Job*> queue;  // fills first: they give jobs back
+    std::condition_variable workReady, mergeReady;
     bool closing = false;
     std::vector<std::thread> threads;
     std::vector<std::unique_ptr<Job>> jobs;
     std::vector<Job*> freeJobs;
-    std::deque<Job*> parsing;  // in file order
-    std::deque<Job*> filling;  // in file order
+    std::deque<Job*> fills;          // merged chunks to fill
+    std::size_t fillsOut = 0;        // queued or being filled
+    std::size_t normalsMissing = 0;  // of the fills done
+    std::vector<Job*> parsed;        // parsed[number % jobs.size()], until merged
+    std::mutex fileMutex;            // held while a chunk is read, and numbered
+    std::size_t chunksRead = 0;      // numbered so far, under fileMutex
+    bool fileEnded = false;          // under fileMutex: the last chunk is read
+    bool readEnded = false;          // the same, under mutex, once the end is in place
+    std::size_t chunkCount = 0;      // the number the end took, once readEnded
+    bool readFailed = false;         // the end is a read error
     PagesAhead pagesAhead[GROWING_ARRAYS];
 
-    void submit(Job* job, bool fill)
+    explicit Workers(InputFile& file_)
+        : file(file_)
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            job->filling = fill;
-            job->done = false;
-            if (fill)
-                queue.push_front(job);
-            else
-                queue.push_back(job);
-        }
-        workReady.notify_one();
     }
-    void waitFor(Job* job)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        jobDone.wait(lock, [&] { return job->done; });
-    }
-    bool isDone(Job* job)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return job->done;
-    }
+
     void work()
     {
         for (;;)
         {
             Job* job = nullptr;
+            bool fill = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                workReady.wait(lock, [&] { return closing || !queue.empty(); });
-                if (queue.empty())
+                workReady.wait(lock, [&] {
+                    return closing || !fills.empty() || (!readEnded && !freeJobs.empty());
+                });
+                if (closing)
                     return;
-                job = queue.front();
-                queue.pop_front();
+                fill = !fills.empty();
+                if (fill)
+                {
+                    job = fills.front();
+                    fills.pop_front();
+                }
+                else
+                {
+                    job = freeJobs.back();
+                    freeJobs.pop_back();
+                }
             }
-            bool outOfMemory = false;
-            if (job->filling)
+            if (fill)
             {
                 fillChunk(*job);  // allocates nothing
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    normalsMissing += job->fill.normalsMissing;
+                    --fillsOut;
+                    freeJobs.push_back(job);
+                }
+                // This thread reads the next chunk into the job; the merge may be waiting
+                // for the fills.
+                mergeReady.notify_one();
+                continue;
             }
-            else
+            readAndParse(job);
+        }
+    }
+
+    void readAndParse(Job* job)
+    {
+        // What ends the reading is decided under fileMutex, so that the first end is the
+        // one every thread sees.
+        enum class Read
+        {
+            Chunk,
+            End,
+            Failed,
+            OutOfMemory,
+            AlreadyEnded,
+        } read = Read::AlreadyEnded;
+        {
+            std::lock_guard<std::mutex> fileLock(fileMutex);
+            if (!fileEnded)
             {
+                job->number = chunksRead++;
                 try
                 {
-                    parseChunk(job->text, job->parsed);
+                    read = !file.nextChunk(job->bytes, job->text) ? Read::Failed
+                           : job->text.empty()                     ? Read::End
+                                                                   : Read::Chunk;
                 }
                 catch (const std::bad_alloc&)
                 {
-                    outOfMemory = true;
+                    read = Read::OutOfMemory;
                 }
-                catch (const std::length_error&)
-                {
-                    outOfMemory = true;
-                }
+                fileEnded = read != Read::Chunk;
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                job->outOfMemory = outOfMemory;
-                job->done = true;
-            }
-            jobDone.notify_all();
         }
+        job->outOfMemory = read == Read::OutOfMemory;
+        if (read == Read::Chunk)
+        {
+            try
+            {
+                parseChunk(job->text, job->parsed);
+            }
+            catch (const std::bad_alloc&)
+            {
+                job->outOfMemory = true;
+            }
+            catch (const std::length_error&)
+            {
+                job->outOfMemory = true;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (read == Read::Chunk || read == Read::OutOfMemory)
+            {
+                // The merge meets running out as a chunk of its own.
+                parsed[job->number % parsed.size()] = job;
+            }
+            else
+            {
+                freeJobs.push_back(job);
+            }
+            if (read != Read::Chunk && read != Read::AlreadyEnded)
+            {
+                readEnded = true;
+                chunkCount = read == Read::OutOfMemory ? job->number + 1 : job->number;
+                readFailed = read == Read::Failed;
+            }
+        }
+        mergeReady.notify_one();
     }
+
     ~Workers()
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             closing = true;
-            queue.clear();
         }
         workReady.notify_all();
         for (std::thread& thread : threads)
@@ -391,11 +455,18 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         }
     }
 
-    // Several threads: the calling thread reads chunks ahead into jobs, the workers parse
-    // them, the calling thread merges them in file order as they are done, and a worker
-    // fills in what the merge left to it. A job is reused once its fill is done; one per
-    // thread and two more exist, so that memory stays bounded by the chunk size.
-    Workers pool;
+    // Several threads: the workers read and parse chunks ahead, the calling thread merges
+    // them in file order as they are done, and a worker fills in what the merge left to it.
+    // A job is reused once its fill is done; one per thread and two more exist, so that
+    // memory stays bounded by the chunk size.
+    Workers pool(file);
+    const std::size_t jobCount = threads + 2;
+    for (std::size_t k = 0; k < jobCount; ++k)
+    {
+        pool.jobs.push_back(std::make_unique<Job>());
+        pool.freeJobs.push_back(pool.jobs.back().get());
+    }
+    pool.parsed.assign(jobCount, nullptr);
     try
     {
         for (unsigned k = 0; k < threads; ++k)
@@ -406,11 +477,6 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         if (pool.threads.empty())
             return parseAndMerge(file, 1);
     }
-    for (std::size_t k = 0; k < pool.threads.size() + 2; ++k)
-    {
-        pool.jobs.push_back(std::make_unique<Job>());
-        pool.freeJobs.push_back(pool.jobs.back().get());
-    }
     workers = &pool;
     struct Detach
     {
@@ -418,45 +484,41 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         ~Detach() { workers = nullptr; }
     } detach{workers};
 
-    bool atEnd = false;
-    for (;;)
+    for (std::size_t next = 0;; ++next)
     {
-        // Jobs whose fill is done are taken back in file order, so that their counts are
-        // added in order too.
-        while (!pool.filling.empty() && pool.isDone(pool.filling.front()))
-            takeBackFill();
-        if (pool.freeJobs.empty() && pool.parsing.empty() && !atEnd)
-            takeBackFill();
-        while (!atEnd && !pool.freeJobs.empty())
+        Job* job = nullptr;
         {
-            Job* job = pool.freeJobs.back();
-            if (!file.nextChunk(job->bytes, job->text))
-                return false;
-            if (job->text.empty())
+            std::unique_lock<std::mutex> lock(pool.mutex);
+            Job*& slot = pool.parsed[next % jobCount];
+            pool.mergeReady.wait(lock, [&] {
+                return (slot != nullptr && slot->number == next) ||
+                       (pool.readEnded && pool.chunkCount == next);
+            });
+            if (slot == nullptr || slot->number != next)
             {
-                atEnd = true;
+                if (pool.readFailed)
+                    return false;
                 break;
             }
-            pool.freeJobs.pop_back();
-            pool.submit(job, false);
-            pool.parsing.push_back(job);
+            job = slot;
+            slot = nullptr;
         }
-        if (pool.parsing.empty())
-            break;
-        Job* job = pool.parsing.front();
-        pool.parsing.pop_front();
-        pool.waitFor(job);
         if (job->outOfMemory)
             throw std::bad_alloc();
-        if (mergeChunk(job->parsed, job))
+        const bool fill = mergeChunk(job->parsed, job);
         {
-            pool.submit(job, true);
-            pool.filling.push_back(job);
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (fill)
+            {
+                pool.fills.push_back(job);
+                ++pool.fillsOut;
+            }
+            else
+            {
+                pool.freeJobs.push_back(job);
+            }
         }
-        else
-        {
-            pool.freeJobs.push_back(job);
-        }
+        pool.workReady.notify_one();
         if (stopped && deferred.empty())
             break;
     }
@@ -464,19 +526,14 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
     return true;
 }
 
-void ObjFileReader::takeBackFill()
-{
-    Job* job = workers->filling.front();
-    workers->waitFor(job);
-    workers->filling.pop_front();
-    normalsMissing += job->fill.normalsMissing;
-    workers->freeJobs.push_back(job);
-}
-
 void ObjFileReader::waitForFills()
 {
-    while (workers != nullptr && !workers->filling.empty())
-        takeBackFill();
+    if (workers == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(workers->mutex);
+    workers->mergeReady.wait(lock, [&] { return workers->fillsOut == 0; });
+    normalsMissing += workers->normalsMissing;
+    workers->normalsMissing = 0;
 }
 
 template <typename T>

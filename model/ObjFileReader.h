@@ -1,6 +1,7 @@
 // ObjFileReader: the steps of ObjModel::read and their work state, private to the reader.
 // The algorithm, one pass over the file:
-//   1. split: InputFile hands out chunks of whole lines, one after the other;
+//   1. split: InputFile hands out chunks of whole lines, one after the other (on several
+//      threads, to whichever parsing thread is free, one at a time, numbered in order);
 //   2. parse: each chunk is parsed on its own (ObjChunkParser), on several threads at once
 //      when the file is large enough;
 //   3. merge: the chunks are merged in file order on the calling thread: lists appended,
@@ -9,8 +10,9 @@
 //      parse numbered) in order, and makes room; a parsing thread then writes the chunk's
 //      triangles and new vertices in place (its fill), while the next chunks are merged;
 //   4. finish: references that named entries not read yet are resolved against the whole
-//      file's lists, face normals are computed (in parallel), vertices created without a
-//      normal take the first usable face normal, and the box is computed.
+//      file's lists, face normals are computed, vertices created without a normal take the
+//      first usable face normal, and the box is computed (each in parts on several threads
+//      for a large model).
 // Every step is deterministic per chunk or runs in file order, so the model is the same,
 // bit for bit, whatever the thread count and wherever the chunks are cut; so is the first
 // error and its line.
@@ -68,7 +70,6 @@ private:
     // before any array moves.
     template <typename T> void makeRoom(std::vector<T>& array, std::size_t added, double chunksLeft);
     void waitForFills();
-    void takeBackFill();  // the oldest fill out, once it is done
     static void fillChunk(Job& job);
     void mergeElements(const ParsedChunk& chunk, std::size_t lineBase);
     void mergeElement(const ChunkElement& element);  // a group, material or library line
