@@ -48,8 +48,10 @@ inline bool hasFiniteNormal(const Triangle& triangle)
 std::vector<Triangle> buildTriangles(const ObjModel& source, std::ostream& out);
 
 // Refills `result` (keeping its storage) with every distinct edge of the triangles that
-// have a finite normal; writes "Edge Count: ".
-void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream& out);
+// have a finite normal; writes "Edge Count: ". `threads`, here and in countEdges: 0 for the
+// CPUs the process may run on (one for a small model); the results are the same with any.
+void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream& out,
+                unsigned threads = 0);
 
 // Refills `result` with copies of the edges whose angle reaches thresholdDegrees - 0.1, in
 // order (a NaN angle never does); writes "Hard Edges Count: ".
@@ -65,6 +67,7 @@ struct EdgeCounts
 };
 
 // The three counts, with the three lines those functions write, at a fraction of their
-// memory: no list of triangles or edges is made (4 bytes and a bit per edge instead of 52,
-// and the index of edges by their end points).
-EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out);
+// memory: no list of triangles or edges is made (per pair of positions joined by a side, 9
+// bytes instead of an edge's 52 and its index entry), and on several threads.
+EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out,
+                      unsigned threads = 0);
