@@ -22,7 +22,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -45,7 +49,7 @@ constexpr unsigned MAX_PARTITION_BITS = 12;
 constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
 constexpr unsigned MAX_THREADS = 16;
 // What a caller may ask for.
-constexpr unsigned MAX_REQUESTED_THREADS = 64;
+constexpr unsigned MAX_REQUESTED_THREADS = 16;
 // Number of a position that equals nothing, not even itself: one with a NaN coordinate.
 constexpr std::uint32_t NO_POSITION = 0xFFFFFFFFu;
 
@@ -94,47 +98,113 @@ std::pair<std::size_t, std::size_t> partRange(unsigned part, unsigned parts, std
     return {count * part / parts, count * (part + 1) / parts};
 }
 
-// Runs work(part) for every part in [0, parts), each but the last on a thread of its own,
-// and joins them all before it returns. A part whose thread cannot be started runs on the
-// calling thread; what a part throws (out of memory) is thrown here once all have ended.
-template <typename Work> void forEachPart(unsigned parts, const Work& work)
+// Threads that take the steps of one analysis together: run(work) calls work(part) for every
+// part in [0, size()) at once, the last part on the calling thread, and returns when all are
+// done. The threads wait between steps, so that a step costs no thread starts. Helpers that
+// cannot be started leave the team smaller; what a part throws (out of memory) is thrown by
+// run once every part has ended.
+class Team
 {
-    if (parts <= 1)
+public:
+    explicit Team(unsigned wanted);
+    ~Team();
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    unsigned size() const { return static_cast<unsigned>(helpers.size()) + 1; }
+    template <typename Work> void run(const Work& work)
     {
-        work(0u);
-        return;
+        step = [&work](unsigned part) { work(part); };
+        runStep();
     }
-    std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](unsigned part) {
-        try
-        {
-            work(part);
-        }
-        catch (...)
-        {
-            failures[part] = std::current_exception();
-        }
-    };
+
+private:
+    void runStep();
+    void serve(unsigned part);
+    void runPart(unsigned part);
+
+    std::mutex mutex;
+    std::condition_variable stepStarted, stepDone;
+    std::function<void(unsigned)> step;
+    std::uint64_t steps = 0;  // started so far
+    unsigned running = 0;     // helpers still in the current step
+    bool closing = false;
+    std::exception_ptr failure;  // the first of the current step
     std::vector<std::thread> helpers;
-    helpers.reserve(parts - 1);
-    unsigned started = 0;
+};
+
+Team::Team(unsigned wanted)
+{
+    if (wanted <= 1)
+        return;
+    helpers.reserve(wanted - 1);
     try
     {
-        for (; started + 1 < parts; ++started)
-            helpers.emplace_back(run, started);
+        for (unsigned part = 0; part + 1 < wanted; ++part)
+            helpers.emplace_back(&Team::serve, this, part);
     }
     catch (const std::system_error&)
     {
     }
-    for (unsigned part = started; part < parts; ++part)
-        run(part);
+}
+
+Team::~Team()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+    }
+    stepStarted.notify_all();
     for (std::thread& helper : helpers)
         helper.join();
-    for (const std::exception_ptr& failure : failures)
+}
+
+void Team::runPart(unsigned part)
+{
+    try
     {
-        if (failure)
-            std::rethrow_exception(failure);
+        step(part);
     }
+    catch (...)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+
+void Team::serve(unsigned part)
+{
+    std::uint64_t done = 0;
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            stepStarted.wait(lock, [&] { return closing || steps != done; });
+            if (closing)
+                return;
+            done = steps;
+        }
+        runPart(part);
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (--running == 0)
+            stepDone.notify_one();
+    }
+}
+
+void Team::runStep()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        running = static_cast<unsigned>(helpers.size());
+        ++steps;
+    }
+    stepStarted.notify_all();
+    runPart(size() - 1);
+    std::unique_lock<std::mutex> lock(mutex);
+    stepDone.wait(lock, [&] { return running == 0; });
+    if (failure)
+        std::rethrow_exception(std::exchange(failure, nullptr));
 }
 
 // The threads the analysis of a model runs on: as asked, or with 0 as many as suit it.
@@ -152,13 +222,19 @@ std::uint64_t edgeKey(std::uint32_t startPosition, std::uint32_t endPosition)
     return (static_cast<std::uint64_t>(startPosition) << 32) | endPosition;
 }
 
-// Calls visit(corners) with a pointer to the three vertex numbers of every triangle of every
-// group (in the model's indices), in group order. In a model that was read, a group's run lies inside the indices, its count
-// is a multiple of three and every number names a vertex; where one does not, the walk
-// stops at the end of the indices or skips the triangle rather than read past a list.
-template <typename Visit> void forEachTriangle(const ObjModel& source, Visit visit)
+// The triangles of every group in group order, as runs of whole triangles in the model's
+// indices. In a model that was read, a group's run lies inside the indices and its count is a
+// multiple of three; where one does not, the run stops at the end of the indices or leaves
+// out the cut triangle rather than reach past the list.
+struct TriangleRun
 {
-    const std::size_t vertexCount = source.vertices.size() / 3;
+    const unsigned int* corners;  // three vertex numbers per triangle
+    std::size_t triangles;
+};
+
+std::vector<TriangleRun> triangleRuns(const ObjModel& source)
+{
+    std::vector<TriangleRun> runs;
     const std::size_t indexCount = source.indices.size();
     const int groupCount = static_cast<int>(source.groups.size());
     for (int group = 0; group < groupCount; ++group)
@@ -167,15 +243,52 @@ template <typename Visit> void forEachTriangle(const ObjModel& source, Visit vis
         const int count = source.getGroupIndexCount(group);
         if (offset < 0 || count <= 0 || static_cast<std::size_t>(offset) > indexCount)
             continue;
-        const unsigned int* indices = source.getGroupIndices(group);
         const std::size_t inRange = std::min(static_cast<std::size_t>(count),
                                              indexCount - static_cast<std::size_t>(offset));
-        for (std::size_t j = 0; j + 2 < inRange; j += 3)
+        if (inRange >= 3)
+            runs.push_back({source.getGroupIndices(group), inRange / 3});
+    }
+    return runs;
+}
+
+// Whether every corner names one of the model's vertices; a triangle that does not is left
+// out of the analysis rather than read past the vertices.
+bool namesVertices(const unsigned int* corners, std::size_t vertexCount)
+{
+    return corners[0] < vertexCount && corners[1] < vertexCount && corners[2] < vertexCount;
+}
+
+// Calls visit(corners) with a pointer to the three vertex numbers of every triangle of the
+// runs whose corners name vertices, in order.
+template <typename Visit> void forEachTriangle(const ObjModel& source, Visit visit)
+{
+    const std::size_t vertexCount = source.vertices.size() / 3;
+    for (const TriangleRun& run : triangleRuns(source))
+    {
+        for (std::size_t t = 0; t < run.triangles; ++t)
         {
-            const unsigned int* corners = indices + j;
-            if (corners[0] < vertexCount && corners[1] < vertexCount && corners[2] < vertexCount)
+            const unsigned int* corners = run.corners + 3 * t;
+            if (namesVertices(corners, vertexCount))
                 visit(corners);
         }
+    }
+}
+
+// Calls visit(triangle, corners) for the triangles numbered [first, last) in the runs, in
+// order, whether or not their corners name vertices.
+template <typename Visit>
+void forRunTriangles(const std::vector<TriangleRun>& runs, std::size_t first, std::size_t last,
+                     Visit visit)
+{
+    std::size_t runFirst = 0;  // the number of the run's first triangle
+    for (const TriangleRun& run : runs)
+    {
+        const std::size_t runLast = runFirst + run.triangles;
+        for (std::size_t t = std::max(first, runFirst); t < std::min(last, runLast); ++t)
+            visit(t, run.corners + 3 * (t - runFirst));
+        if (runLast >= last)
+            return;
+        runFirst = runLast;
     }
 }
 
@@ -199,17 +312,54 @@ Vector3 cornerNormal(const std::vector<float>& vertices, const unsigned int* cor
                           vertexPosition(vertices, corners[2]));
 }
 
-// The angle between the normals of an edge's two faces, in degrees.
-float edgeAngle(const Vector3& normal1, const Vector3& normal2)
+// The cosine of the angle between two unit normals. Two unit normals can give 1.0000001,
+// and acos of that is NaN: clamped. NaN stays NaN.
+float clampedCosine(const Vector3& normal1, const Vector3& normal2)
 {
     float cosine = normal1.dot(normal2);
-    // Two unit normals can give 1.0000001, and acos of that is NaN. NaN stays NaN.
     if (cosine < -1.0f)
         cosine = -1.0f;
     else if (cosine > 1.0f)
         cosine = 1.0f;
-    return std::acos(cosine) * EDGE_RAD_TO_DEG;
+    return cosine;
 }
+
+// The angle between the normals of an edge's two faces, in degrees.
+float edgeAngle(const Vector3& normal1, const Vector3& normal2)
+{
+    return std::acos(clampedCosine(normal1, normal2)) * EDGE_RAD_TO_DEG;
+}
+
+// Whether edgeAngle(normal1, normal2) >= limit, with acos only for angles near the limit:
+// one more than a thousandth of a radian away from it is decided by its cosine alone, since
+// acos and the product round by a few millionths of a degree.
+class AngleLimit
+{
+public:
+    explicit AngleLimit(float limit)
+        : limit(limit)
+    {
+        const double margin = 1e-3;
+        const double radians = static_cast<double>(limit) / static_cast<double>(EDGE_RAD_TO_DEG);
+        surelyReached = static_cast<float>(std::cos(std::clamp(radians + margin, 0.0, M_PI)));
+        surelyNotReached =
+            static_cast<float>(std::cos(std::clamp(radians - margin, 0.0, M_PI)));
+    }
+    bool reached(const Vector3& normal1, const Vector3& normal2) const
+    {
+        const float cosine = clampedCosine(normal1, normal2);
+        if (cosine > surelyNotReached)
+            return false;
+        if (cosine < surelyReached)
+            return true;
+        return std::acos(cosine) * EDGE_RAD_TO_DEG >= limit;
+    }
+
+private:
+    float limit;
+    float surelyReached;     // cosines below it are of angles beyond the limit
+    float surelyNotReached;  // cosines above it are of angles short of it
+};
 
 void writeCount(std::ostream& out, const char* label, std::size_t count)
 {
@@ -256,9 +406,10 @@ private:
 // partition), each partition is numbered with a table small enough for the cache, pointing
 // every vertex at the first vertex of its position, and those first vertices are then
 // counted off in order. Each step runs on `threads` threads.
-std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& vertices,
-                                                 unsigned threads, std::size_t* positionCount)
+std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& vertices, Team& team,
+                                                 std::size_t* positionCount)
 {
+    const unsigned threads = team.size();
     const std::size_t vertexCount = vertices.size() / 3;
     unsigned partitionBits = 0;
     while (partitionBits < MAX_PARTITION_BITS &&
@@ -272,7 +423,7 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
 
     // Per part of the vertices, its count in each partition, then where its records go.
     std::vector<std::size_t> next(threads * partitions, 0);
-    forEachPart(threads, [&](unsigned part) {
+    team.run([&](unsigned part) {
         const auto [first, last] = partRange(part, threads, vertexCount);
         std::size_t* count = &next[part * partitions];
         PositionKey key;
@@ -297,9 +448,11 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
         PositionKey key;
         std::uint32_t vertex;
     };
-    std::vector<Record> records(total);
-    std::vector<std::uint32_t> firstVertex(vertexCount);
-    forEachPart(threads, [&](unsigned part) {
+    // Both are written before they are read: left uninitialised, their pages are first
+    // touched by the threads that fill them.
+    std::unique_ptr<Record[]> records(new Record[total]);
+    std::unique_ptr<std::uint32_t[]> firstVertex(new std::uint32_t[vertexCount]);
+    team.run([&](unsigned part) {
         const auto [first, last] = partRange(part, threads, vertexCount);
         std::size_t* slot = &next[part * partitions];
         PositionKey key;
@@ -313,12 +466,12 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
         }
     });
 
-    forEachPart(threads, [&](unsigned part) {
+    team.run([&](unsigned part) {
         const auto [firstPartition, lastPartition] = partRange(part, threads, partitions);
         std::vector<std::uint32_t> table;  // per slot: 1 + a record of the partition, or 0
         for (std::size_t p = firstPartition; p < lastPartition; ++p)
         {
-            const Record* partition = records.data() + partitionStart[p];
+            const Record* partition = records.get() + partitionStart[p];
             const std::size_t size = partitionStart[p + 1] - partitionStart[p];
             std::size_t slots = 1;
             while (slots < 2 * size)
@@ -336,20 +489,22 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
             }
         }
     });
-    std::vector<Record>().swap(records);
+    records.reset();
 
     // The first vertices of positions, counted off in vertex order, give the numbers.
     std::vector<std::size_t> numberBase(threads, 0);
-    forEachPart(threads, [&](unsigned part) {
+    team.run([&](unsigned part) {
         const auto [first, last] = partRange(part, threads, vertexCount);
+        std::size_t count = 0;
         for (std::size_t k = first; k < last; ++k)
-            numberBase[part] += firstVertex[k] == k;
+            count += firstVertex[k] == k;
+        numberBase[part] = count;
     });
     total = 0;
     for (std::size_t& base : numberBase)
         total += std::exchange(base, total);
     std::vector<std::uint32_t> numbers(vertexCount);
-    forEachPart(threads, [&](unsigned part) {
+    team.run([&](unsigned part) {
         const auto [first, last] = partRange(part, threads, vertexCount);
         auto number = static_cast<std::uint32_t>(numberBase[part]);
         for (std::size_t k = first; k < last; ++k)
@@ -358,7 +513,7 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
                 numbers[k] = number++;
         }
     });
-    forEachPart(threads, [&](unsigned part) {
+    team.run([&](unsigned part) {
         const auto [first, last] = partRange(part, threads, vertexCount);
         for (std::size_t k = first; k < last; ++k)
         {
@@ -480,15 +635,122 @@ void pairEdges(const ObjModel& source, const std::vector<std::uint32_t>& positio
     });
 }
 
-// One thread's share of countEdges: the pairs of positions whose smaller number lies in
-// [begin, end) (and, for the last share, sides at a NaN position), over all triangles in
-// order. Each pair keeps, under its smaller position, the other one, the corner offset of the
-// face that created its edge, the way that face ran along it and whether the edge is hard.
+// Which share of countEdges owns each side of each triangle of the runs: 5 bits a side,
+// side k (from corner k to the next) at bit 5k. A pair of positions, and so every side
+// between them, belongs to the share of position numbers its smaller one falls in.
+using SideShares = std::uint16_t;
+constexpr unsigned SHARE_BITS = 5;
+constexpr unsigned NO_SHARE = (1u << SHARE_BITS) - 1;
+// All three sides of a triangle that takes no part (a vertex past the model's, or no finite
+// normal).
+constexpr SideShares NO_SIDES = NO_SHARE | NO_SHARE << SHARE_BITS | NO_SHARE << 2 * SHARE_BITS;
+static_assert(MAX_REQUESTED_THREADS < NO_SHARE, "a share number fits beside NO_SHARE");
+
+unsigned shareOfSide(unsigned side, SideShares shares)
+{
+    return (shares >> (SHARE_BITS * side)) & NO_SHARE;
+}
+
+// What the shares of countEdges work from.
+struct SharedPairing
+{
+    explicit SharedPairing(const ObjModel& source)
+        : source(source)
+        , runs(triangleRuns(source))
+    {
+    }
+
+    const ObjModel& source;
+    std::vector<TriangleRun> runs;
+    std::vector<std::uint32_t> positionOfVertex;
+    std::size_t positionCount = 0;
+    unsigned shares = 1;
+    std::vector<SideShares> sideShares;  // per triangle of the runs, in order
+    // Per share, the triangles of the runs from its first side's to just past its last's.
+    std::vector<std::pair<std::size_t, std::size_t>> shareTriangles;
+};
+
+// The share whose position numbers hold `smaller`, as partRange splits them; the last for a
+// side at a NaN position.
+unsigned shareOfPosition(const SharedPairing& pairing, std::uint32_t smaller)
+{
+    if (smaller == NO_POSITION)
+        return pairing.shares - 1;
+    return static_cast<unsigned>(((std::uint64_t(smaller) + 1) * pairing.shares - 1) /
+                                 pairing.positionCount);
+}
+
+// Fills pairing.sideShares and shareTriangles; returns the triangles whose corners name
+// vertices.
+std::size_t assignSides(SharedPairing& pairing, Team& team)
+{
+    const unsigned threads = team.size();
+    const unsigned shares = pairing.shares;
+    std::size_t runTriangles = 0;
+    for (const TriangleRun& run : pairing.runs)
+        runTriangles += run.triangles;
+    pairing.sideShares.resize(runTriangles);
+    const std::vector<float>& vertices = pairing.source.vertices;
+    const std::size_t vertexCount = vertices.size() / 3;
+    std::vector<std::size_t> named(threads, 0);
+    // Per part of the triangles, then per share: where its sides are.
+    using Span = std::pair<std::size_t, std::size_t>;
+    const Span noTriangles{runTriangles, 0};
+    std::vector<Span> spans(std::size_t(threads) * shares, noTriangles);
+    team.run([&](unsigned part) {
+        const auto [first, last] = partRange(part, threads, runTriangles);
+        std::size_t count = 0;
+        std::vector<Span> span(shares, noTriangles);
+        forRunTriangles(pairing.runs, first, last, [&](std::size_t t, const unsigned int* corners) {
+            SideShares owners = NO_SIDES;
+            if (namesVertices(corners, vertexCount))
+            {
+                ++count;
+                const Vector3 normal = cornerNormal(vertices, corners);
+                if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z))
+                {
+                    owners = 0;
+                    for (unsigned side = 0; side < 3; ++side)
+                    {
+                        const std::uint32_t from = pairing.positionOfVertex[corners[side]];
+                        const std::uint32_t to =
+                            pairing.positionOfVertex[corners[side == 2 ? 0 : side + 1]];
+                        const unsigned share = shareOfPosition(pairing, std::min(from, to));
+                        owners |= static_cast<SideShares>(share << SHARE_BITS * side);
+                        span[share].first = std::min(span[share].first, t);
+                        span[share].second = t + 1;
+                    }
+                }
+            }
+            pairing.sideShares[t] = owners;
+        });
+        named[part] = count;
+        std::copy(span.begin(), span.end(), spans.begin() + std::ptrdiff_t(part) * shares);
+    });
+    pairing.shareTriangles.assign(shares, noTriangles);
+    for (unsigned part = 0; part < threads; ++part)
+    {
+        for (unsigned share = 0; share < shares; ++share)
+        {
+            Span& whole = pairing.shareTriangles[share];
+            const Span& span = spans[std::size_t(part) * shares + share];
+            whole = {std::min(whole.first, span.first), std::max(whole.second, span.second)};
+        }
+    }
+    std::size_t total = 0;
+    for (std::size_t count : named)
+        total += count;
+    return total;
+}
+
+// One share of countEdges: the pairs of positions whose smaller number lies in [begin, end),
+// with every side the share owns, in triangle order. Each pair keeps, under its smaller
+// position, the other one, the corner offset of the face that created its edge, the way that
+// face ran along it and whether the edge is hard.
 class PairCounter
 {
 public:
-    PairCounter(const ObjModel& source, const std::vector<std::uint32_t>& positionOfVertex,
-                std::uint32_t begin, std::uint32_t end, bool last, float limit);
+    PairCounter(const SharedPairing& pairing, unsigned share, float limit);
     // The edges and hard edges of the share.
     EdgeCounts count();
 
@@ -503,98 +765,134 @@ private:
         std::uint32_t other;    // the larger position
         std::uint32_t creator;  // the creating face's first corner in the model's indices
     };
-    struct BusyPair
+    struct SpilledPair
     {
         std::uint32_t creator;
         std::uint8_t flags;
     };
-
-    bool owns(std::uint32_t smaller) const
+    // The normal of the triangle whose sides are being paired, computed on first use.
+    class FaceNormal
     {
-        return smaller >= begin && (smaller < end || last);
-    }
-    template <typename Side> void forEachOwnedSide(Side side) const;
-    void countRuns();
-    // A side from position `from` to `to` of the face at `corners` with normal `normal`.
-    void pair(std::uint32_t from, std::uint32_t to, std::uint32_t creator,
-              const Vector3& normal);
-    // The pair's hard bit after a face the other way closed it.
-    std::uint8_t closedFlags(std::uint8_t flags, std::uint32_t creator,
-                             const Vector3& normal) const;
+    public:
+        explicit FaceNormal(const std::vector<float>& vertices)
+            : vertices(vertices)
+        {
+        }
+        // Moves on to the triangle at `corners`, if it is not the one already.
+        void of(const unsigned int* triangle)
+        {
+            if (triangle != corners)
+                known = false;
+            corners = triangle;
+        }
+        const Vector3& get()
+        {
+            if (!known)
+                normal = cornerNormal(vertices, corners);
+            known = true;
+            return normal;
+        }
 
-    const ObjModel& source;
-    const std::vector<std::uint32_t>& positionOfVertex;
+    private:
+        const std::vector<float>& vertices;
+        const unsigned int* corners = nullptr;
+        bool known = false;
+        Vector3 normal;
+    };
+
+    // Calls side(corners, from, to) for every side the share owns, in order: the
+    // triangle's corners in the model's indices and the position numbers of the side's ends.
+    template <typename Side> void forEachOwnedSide(Side side) const;
+    void makeRuns();
+    void pair(std::uint32_t from, std::uint32_t to, std::uint32_t creator, FaceNormal& normal);
+    // The pair's flags once a face the other way has closed it again.
+    std::uint8_t closedFlags(std::uint8_t flags, std::uint32_t creator,
+                             FaceNormal& normal) const;
+
+    const SharedPairing& pairing;
+    const unsigned share;
     const std::uint32_t begin, end;
-    const bool last;
-    const float limit;
+    const AngleLimit limit;
     const bool unmatchedIsHard;
 
-    std::vector<std::uint32_t> runStart;  // per position of the share: its first slot
-    std::vector<std::uint8_t> runSize;    // slots filled so far, at most BUSY_POSITION_CORNERS
-    std::vector<Slot> slots;
-    std::vector<std::uint8_t> slotFlags;
-    absl::flat_hash_map<std::uint64_t, BusyPair> busyPairs;  // (smaller, larger) -> pair
+    // Per position of the share, a run of slots for as many pairs as half its sides, which
+    // a closed mesh fills; the pairs beyond, and all those of a position with very many
+    // sides, are kept in spilledPairs.
+    std::vector<std::uint32_t> runStart;  // one more at the end
+    std::vector<std::uint8_t> runSize;    // slots filled so far
+    std::unique_ptr<Slot[]> slots;
+    std::unique_ptr<std::uint8_t[]> slotFlags;
+    absl::flat_hash_map<std::uint64_t, SpilledPair> spilledPairs;  // (smaller, larger) -> pair
     std::size_t edges = 0;
     std::size_t unmatchedEdges = 0;  // of those, created but never found
 };
 
-PairCounter::PairCounter(const ObjModel& source,
-                         const std::vector<std::uint32_t>& positionOfVertex, std::uint32_t begin,
-                         std::uint32_t end, bool last, float limit)
-    : source(source)
-    , positionOfVertex(positionOfVertex)
-    , begin(begin)
-    , end(end)
-    , last(last)
+PairCounter::PairCounter(const SharedPairing& pairing, unsigned share, float limit)
+    : pairing(pairing)
+    , share(share)
+    , begin(static_cast<std::uint32_t>(
+          partRange(share, pairing.shares, pairing.positionCount).first))
+    , end(static_cast<std::uint32_t>(
+          partRange(share, pairing.shares, pairing.positionCount).second))
     , limit(limit)
     , unmatchedIsHard(UNMATCHED_DEGREES >= limit)
 {
 }
 
-// Calls side(corners, from, to) for every side whose pair the share owns, in order: the
-// position numbers of its two ends, and the triangle's corners in the model's indices.
 template <typename Side> void PairCounter::forEachOwnedSide(Side side) const
 {
-    forEachTriangle(source, [&](const unsigned int* corners) {
+    const std::vector<std::uint32_t>& positionOfVertex = pairing.positionOfVertex;
+    const auto [first, last] = pairing.shareTriangles[share];
+    forRunTriangles(pairing.runs, first, last, [&](std::size_t t, const unsigned int* corners) {
+        const SideShares owners = pairing.sideShares[t];
+        if (shareOfSide(0, owners) != share && shareOfSide(1, owners) != share &&
+            shareOfSide(2, owners) != share)
+            return;
         const std::uint32_t position[3] = {positionOfVertex[corners[0]],
                                            positionOfVertex[corners[1]],
                                            positionOfVertex[corners[2]]};
-        for (int k = 0; k < 3; ++k)
+        for (unsigned k = 0; k < 3; ++k)
         {
-            const std::uint32_t from = position[k], to = position[k == 2 ? 0 : k + 1];
-            if (owns(std::min(from, to)))
-                side(corners, from, to);
+            if (shareOfSide(k, owners) == share)
+                side(corners, position[k], position[k == 2 ? 0 : k + 1]);
         }
     });
 }
 
-void PairCounter::countRuns()
+void PairCounter::makeRuns()
 {
-    // Every side of the share may start a pair: a position's sides bound its slots.
     std::vector<std::uint32_t> sides(end - begin + 1, 0);
     forEachOwnedSide([&](const unsigned int*, std::uint32_t from, std::uint32_t to) {
         if (from != NO_POSITION && to != NO_POSITION)
             ++sides[std::min(from, to) - begin];
     });
+    // Each pair has a side or two in a closed mesh; a pair with one more than that, or a
+    // second pair of one side, is rare enough to spill.
     std::uint32_t sum = 0;
     for (std::uint32_t& start : sides)
-        start = std::exchange(sum, sum + start);
+    {
+        const std::uint32_t slotCount = start > BUSY_POSITION_CORNERS ? 0 : (start + 1) / 2;
+        start = std::exchange(sum, sum + slotCount);
+    }
     runStart = std::move(sides);
     runSize.assign(end - begin, 0);
-    slots.resize(sum);
-    slotFlags.resize(sum);
+    // Slots are written before they are read: left uninitialised, pages never filled cost
+    // nothing.
+    slots.reset(new Slot[sum]);
+    slotFlags.reset(new std::uint8_t[sum]);
 }
 
 std::uint8_t PairCounter::closedFlags(std::uint8_t flags, std::uint32_t creator,
-                                      const Vector3& normal) const
+                                      FaceNormal& normal) const
 {
-    const Vector3 created = cornerNormal(source.vertices, source.indices.data() + creator);
-    const bool hard = edgeAngle(created, normal) >= limit;
+    const Vector3 created =
+        cornerNormal(pairing.source.vertices, pairing.source.indices.data() + creator);
+    const bool hard = limit.reached(created, normal.get());
     return static_cast<std::uint8_t>((flags & FROM_SMALLER) | (hard ? HARD : 0));
 }
 
 void PairCounter::pair(std::uint32_t from, std::uint32_t to, std::uint32_t creator,
-                       const Vector3& normal)
+                       FaceNormal& normal)
 {
     if (from == NO_POSITION || to == NO_POSITION)
     {
@@ -605,39 +903,35 @@ void PairCounter::pair(std::uint32_t from, std::uint32_t to, std::uint32_t creat
     }
     const std::uint32_t smaller = std::min(from, to), larger = std::max(from, to);
     const std::uint8_t way = from <= to ? FROM_SMALLER : 0;
-    const std::uint8_t created =
-        static_cast<std::uint8_t>(way | (unmatchedIsHard ? HARD : 0));
+    const auto created = static_cast<std::uint8_t>(way | (unmatchedIsHard ? HARD : 0));
     const std::uint32_t local = smaller - begin;
-    // The pair's flags, or null when the side creates it (then counted here).
+    const std::uint32_t first = runStart[local];
+    const std::uint32_t filled = first + runSize[local];
+    std::uint32_t k = first;
+    while (k != filled && slots[k].other != larger)
+        ++k;
+    // The pair's flags and creator, or null when this side creates the pair.
     std::uint8_t* flags = nullptr;
     std::uint32_t pairCreator = 0;
-    if (runStart[local + 1] - runStart[local] > BUSY_POSITION_CORNERS)
+    if (k != filled)
+    {
+        flags = &slotFlags[k];
+        pairCreator = slots[k].creator;
+    }
+    else if (filled != runStart[local + 1])
+    {
+        slots[k] = {larger, creator};
+        slotFlags[k] = created;
+        ++runSize[local];
+    }
+    else
     {
         const auto [found, inserted] =
-            busyPairs.try_emplace(edgeKey(smaller, larger), BusyPair{creator, created});
+            spilledPairs.try_emplace(edgeKey(smaller, larger), SpilledPair{creator, created});
         if (!inserted)
         {
             flags = &found->second.flags;
             pairCreator = found->second.creator;
-        }
-    }
-    else
-    {
-        const std::uint32_t first = runStart[local];
-        const std::uint32_t filled = first + runSize[local];
-        std::uint32_t k = first;
-        while (k != filled && slots[k].other != larger)
-            ++k;
-        if (k == filled)
-        {
-            slots[k] = {larger, creator};
-            slotFlags[k] = created;
-            ++runSize[local];
-        }
-        else
-        {
-            flags = &slotFlags[k];
-            pairCreator = slots[k].creator;
         }
     }
     if (flags == nullptr)
@@ -660,18 +954,12 @@ void PairCounter::pair(std::uint32_t from, std::uint32_t to, std::uint32_t creat
 
 EdgeCounts PairCounter::count()
 {
-    countRuns();
-    const unsigned int* const indices = source.indices.data();
-    const unsigned int* normalOf = nullptr;  // the triangle `normal` belongs to
-    Vector3 normal;
+    makeRuns();
+    const unsigned int* const indices = pairing.source.indices.data();
+    FaceNormal normal(pairing.source.vertices);
     forEachOwnedSide([&](const unsigned int* corners, std::uint32_t from, std::uint32_t to) {
-        if (normalOf != corners)
-        {
-            normal = cornerNormal(source.vertices, corners);
-            normalOf = corners;
-        }
-        if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z))
-            pair(from, to, static_cast<std::uint32_t>(corners - indices), normal);
+        normal.of(corners);
+        pair(from, to, static_cast<std::uint32_t>(corners - indices), normal);
     });
     EdgeCounts counts;
     counts.edges = edges;
@@ -682,7 +970,7 @@ EdgeCounts PairCounter::count()
         for (std::uint32_t k = first; k < first + runSize[local]; ++k)
             counts.hardEdges += (slotFlags[k] & HARD) != 0;
     }
-    for (const auto& entry : busyPairs)
+    for (const auto& entry : spilledPairs)
         counts.hardEdges += (entry.second.flags & HARD) != 0;
     return counts;
 }
@@ -714,8 +1002,9 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
     const std::size_t triangleCount = countTriangles(source);
     writeCount(out, "triangles: ", triangleCount);
     std::size_t positionCount = 0;
-    const std::vector<std::uint32_t> positionOfVertex = numberVertexPositions(
-        source.vertices, analysisThreads(threads, triangleCount), &positionCount);
+    Team team(analysisThreads(threads, triangleCount));
+    const std::vector<std::uint32_t> positionOfVertex =
+        numberVertexPositions(source.vertices, team, &positionCount);
     // Room for the most there can be, three per triangle, so the list never moves while it
     // grows. A closed mesh fills half of it; the pages it never touches cost nothing.
     result.reserve(3 * triangleCount);
@@ -738,20 +1027,23 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
 EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out,
                       unsigned threads)
 {
+    SharedPairing pairing(source);
+    std::size_t runTriangles = 0;
+    for (const TriangleRun& run : pairing.runs)
+        runTriangles += run.triangles;
+    Team team(analysisThreads(threads, runTriangles));
+    pairing.positionOfVertex =
+        numberVertexPositions(source.vertices, team, &pairing.positionCount);
+    pairing.shares = team.size();
     EdgeCounts counts;
-    counts.triangles = countTriangles(source);
+    counts.triangles = assignSides(pairing, team);
     writeCount(out, "triangles: ", counts.triangles);
-    threads = analysisThreads(threads, counts.triangles);
-    std::size_t positionCount = 0;
-    const std::vector<std::uint32_t> positionOfVertex =
-        numberVertexPositions(source.vertices, threads, &positionCount);
+
     const float limit = thresholdDegrees - HARD_EDGE_TOLERANCE_DEGREES;
-    std::vector<EdgeCounts> shares(threads);
-    forEachPart(threads, [&](unsigned part) {
-        const auto [begin, end] = partRange(part, threads, positionCount);
-        PairCounter share(source, positionOfVertex, static_cast<std::uint32_t>(begin),
-                          static_cast<std::uint32_t>(end), part + 1 == threads, limit);
-        shares[part] = share.count();
+    std::vector<EdgeCounts> shares(team.size());
+    team.run([&](unsigned share) {
+        PairCounter counter(pairing, share, limit);
+        shares[share] = counter.count();
     });
     for (const EdgeCounts& share : shares)
     {

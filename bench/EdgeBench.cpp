@@ -4,6 +4,8 @@
 // Meshes are tori built in memory: every edge shared by two faces, as in a closed model.
 // "smooth" shares one vertex per position; "flat" gives every corner its own vertex, as a
 // flat-shaded file does, so positions must be matched by value across vertices.
+// The counts alone (countEdges, as `objmodel info` takes them) on one thread and on as many
+// as suit the model, beside the lists.
 // Last, the viewer's whole start-up path before its window (read, summary, edge analysis)
 // on a generated 1M-triangle file, against tinyobjloader only loading the same file.
 #include "app/Edges.h"
@@ -111,6 +113,18 @@ void BM_EdgeAnalysis(benchmark::State& state)
         benchmark::DoNotOptimize(hardEdges.data());
         edgeCount = edges.size();
     }
+    report(state, model);
+    state.counters["edges"] = static_cast<double>(edgeCount);
+}
+
+// The three counts without the lists; threads 0 takes as many as suit the model.
+void BM_EdgeCounts(benchmark::State& state)
+{
+    const ObjModel& model = torus(state.range(0), state.range(1) != 0);
+    const auto threads = static_cast<unsigned>(state.range(2));
+    std::size_t edgeCount = 0;
+    for (auto _ : state)
+        edgeCount = countEdges(model, 70, nowhere(), threads).edges;
     report(state, model);
     state.counters["edges"] = static_cast<double>(edgeCount);
 }
@@ -233,6 +247,19 @@ BENCHMARK(BM_EdgeAnalysis)
     ->Args({1000000, 0})
     ->Args({2000000, 0})
     ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
+BENCHMARK(BM_EdgeCounts)
+    ->ArgNames({"triangles", "flat", "threads"})
+    ->Args({100000, 0, 1})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 0, 0})
+    ->Args({2000000, 0, 1})
+    ->Args({2000000, 0, 0})
+    ->Args({2000000, 0, 2})->Args({2000000, 0, 4})->Args({2000000, 0, 8})->Args({2000000, 0, 15})
+    ->Args({1000000, 1, 1})
+    ->Args({1000000, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->UseRealTime();

@@ -56,16 +56,23 @@ struct Analysis
     std::string console;
 };
 
-// countEdges gives the sizes of the lists and the lines they write, without the lists.
+// countEdges gives the sizes of the lists and the lines they write, without the lists, on
+// any number of threads: one, a few that split even a small mesh's positions among them, and
+// as many as suit the model.
 void expectCountsAgree(const ObjModel& source, const Analysis& lists, float thresholdDegrees)
 {
-    std::ostringstream console;
-    const EdgeCounts counts = countEdges(source, thresholdDegrees, console);
-    EXPECT_EQ(counts.edges, lists.edges.size());
-    EXPECT_EQ(counts.hardEdges, lists.hardEdges.size());
     std::ostringstream triangles;
-    EXPECT_EQ(counts.triangles, buildTriangles(source, triangles).size());
-    EXPECT_EQ(console.str(), lists.console);
+    const std::size_t triangleCount = buildTriangles(source, triangles).size();
+    for (unsigned threads : {1u, 2u, 3u, 16u, 0u})
+    {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        std::ostringstream console;
+        const EdgeCounts counts = countEdges(source, thresholdDegrees, console, threads);
+        EXPECT_EQ(counts.edges, lists.edges.size());
+        EXPECT_EQ(counts.hardEdges, lists.hardEdges.size());
+        EXPECT_EQ(counts.triangles, triangleCount);
+        EXPECT_EQ(console.str(), lists.console);
+    }
 }
 
 Analysis analyse(const Mesh& mesh, float thresholdDegrees = 70)
