@@ -9,9 +9,9 @@
 // The first of them creates the edge, every later one the other way (or, between two equal
 // positions, any later one) closes it again, and every later one the same way creates an edge
 // of its own that no side ever finds, since the first stored edge is the one found. So the
-// pairs are split among threads by their smaller position number, each thread walking all
-// triangles in order and keeping only its pairs: per pair the other position, the creating
-// face and two bits.
+// pairs are split among threads by their smaller position number: one pass notes which
+// thread owns each side, then each thread walks the triangles that hold its sides, in order,
+// keeping per pair only the other position, the creating face and two bits.
 #include "app/Edges.h"
 
 #include "model/ObjFileReader.h"
@@ -20,9 +20,9 @@
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -41,15 +41,15 @@ constexpr float HARD_EDGE_TOLERANCE_DEGREES = 0.1f;
 // A position with more corners than this keeps its edges in the hash map: the runs are
 // scanned, and a fan of thousands of triangles must not make each lookup scan thousands.
 constexpr std::uint32_t BUSY_POSITION_CORNERS = 32;
-// Vertices numbered per partition of the position hash: its table stays in the core's cache.
+// Vertices numbered per partition of the position hash, so that its table stays in the
+// core's cache; at most 256 partitions, since more streams of records than that thrash the
+// TLB while the vertices are partitioned.
 constexpr std::size_t PARTITION_VERTICES = 4096;
-constexpr unsigned MAX_PARTITION_BITS = 12;
+constexpr unsigned MAX_PARTITION_BITS = 8;
 // Below this many triangles the analysis is not worth a thread; above, it takes the CPUs the
-// process may run on, up to this many: every thread walks all triangles.
+// process may run on, up to MAX_THREADS, the most it ever runs on.
 constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
 constexpr unsigned MAX_THREADS = 16;
-// What a caller may ask for.
-constexpr unsigned MAX_REQUESTED_THREADS = 16;
 // Number of a position that equals nothing, not even itself: one with a NaN coordinate.
 constexpr std::uint32_t NO_POSITION = 0xFFFFFFFFu;
 
@@ -211,7 +211,7 @@ void Team::runStep()
 unsigned analysisThreads(unsigned requested, std::size_t triangleCount)
 {
     if (requested != 0)
-        return std::min(requested, MAX_REQUESTED_THREADS);
+        return std::min(requested, MAX_THREADS);
     if (triangleCount < PARALLEL_TRIANGLES)
         return 1;
     return std::min(ObjFileReader::availableCpus(), MAX_THREADS);
@@ -449,7 +449,8 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
         std::uint32_t vertex;
     };
     // Both are written before they are read: left uninitialised, their pages are first
-    // touched by the threads that fill them.
+    // touched by the threads that fill them. firstVertex holds each vertex's record until
+    // the partitions are numbered: every thread writes only its own range of it, in order.
     std::unique_ptr<Record[]> records(new Record[total]);
     std::unique_ptr<std::uint32_t[]> firstVertex(new std::uint32_t[vertexCount]);
     team.run([&](unsigned part) {
@@ -458,20 +459,24 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
         PositionKey key;
         for (std::size_t k = first; k < last; ++k)
         {
-            if (positionKey(&vertices[3 * k], key))
-                records[slot[partitionOf(positionHash(key))]++] = {key,
-                                                                   static_cast<std::uint32_t>(k)};
-            else
+            if (!positionKey(&vertices[3 * k], key))
+            {
                 firstVertex[k] = NO_POSITION;
+                continue;
+            }
+            const std::size_t record = slot[partitionOf(positionHash(key))]++;
+            records[record] = {key, static_cast<std::uint32_t>(k)};
+            firstVertex[k] = static_cast<std::uint32_t>(record);
         }
     });
 
+    // Each record's vertex becomes the first vertex of its position, in place.
     team.run([&](unsigned part) {
         const auto [firstPartition, lastPartition] = partRange(part, threads, partitions);
         std::vector<std::uint32_t> table;  // per slot: 1 + a record of the partition, or 0
         for (std::size_t p = firstPartition; p < lastPartition; ++p)
         {
-            const Record* partition = records.get() + partitionStart[p];
+            Record* partition = records.get() + partitionStart[p];
             const std::size_t size = partitionStart[p + 1] - partitionStart[p];
             std::size_t slots = 1;
             while (slots < 2 * size)
@@ -479,17 +484,17 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
             table.assign(slots, 0);
             for (std::size_t i = 0; i < size; ++i)
             {
-                const Record& record = partition[i];
+                Record& record = partition[i];
                 std::size_t slot = positionHash(record.key) & (slots - 1);
                 while (table[slot] != 0 && !(partition[table[slot] - 1].key == record.key))
                     slot = (slot + 1) & (slots - 1);
                 if (table[slot] == 0)
                     table[slot] = static_cast<std::uint32_t>(i + 1);
-                firstVertex[record.vertex] = partition[table[slot] - 1].vertex;
+                else
+                    record.vertex = partition[table[slot] - 1].vertex;
             }
         }
     });
-    records.reset();
 
     // The first vertices of positions, counted off in vertex order, give the numbers.
     std::vector<std::size_t> numberBase(threads, 0);
@@ -497,9 +502,14 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
         const auto [first, last] = partRange(part, threads, vertexCount);
         std::size_t count = 0;
         for (std::size_t k = first; k < last; ++k)
+        {
+            if (firstVertex[k] != NO_POSITION)
+                firstVertex[k] = records[firstVertex[k]].vertex;
             count += firstVertex[k] == k;
+        }
         numberBase[part] = count;
     });
+    records.reset();
     total = 0;
     for (std::size_t& base : numberBase)
         total += std::exchange(base, total);
@@ -641,10 +651,9 @@ void pairEdges(const ObjModel& source, const std::vector<std::uint32_t>& positio
 using SideShares = std::uint16_t;
 constexpr unsigned SHARE_BITS = 5;
 constexpr unsigned NO_SHARE = (1u << SHARE_BITS) - 1;
-// All three sides of a triangle that takes no part (a vertex past the model's, or no finite
-// normal).
+// All three sides of a triangle with a vertex past the model's.
 constexpr SideShares NO_SIDES = NO_SHARE | NO_SHARE << SHARE_BITS | NO_SHARE << 2 * SHARE_BITS;
-static_assert(MAX_REQUESTED_THREADS < NO_SHARE, "a share number fits beside NO_SHARE");
+static_assert(MAX_THREADS < NO_SHARE, "a share number fits beside NO_SHARE");
 
 unsigned shareOfSide(unsigned side, SideShares shares)
 {
@@ -690,8 +699,7 @@ std::size_t assignSides(SharedPairing& pairing, Team& team)
     for (const TriangleRun& run : pairing.runs)
         runTriangles += run.triangles;
     pairing.sideShares.resize(runTriangles);
-    const std::vector<float>& vertices = pairing.source.vertices;
-    const std::size_t vertexCount = vertices.size() / 3;
+    const std::size_t vertexCount = pairing.source.vertices.size() / 3;
     std::vector<std::size_t> named(threads, 0);
     // Per part of the triangles, then per share: where its sides are.
     using Span = std::pair<std::size_t, std::size_t>;
@@ -706,20 +714,16 @@ std::size_t assignSides(SharedPairing& pairing, Team& team)
             if (namesVertices(corners, vertexCount))
             {
                 ++count;
-                const Vector3 normal = cornerNormal(vertices, corners);
-                if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z))
+                owners = 0;
+                for (unsigned side = 0; side < 3; ++side)
                 {
-                    owners = 0;
-                    for (unsigned side = 0; side < 3; ++side)
-                    {
-                        const std::uint32_t from = pairing.positionOfVertex[corners[side]];
-                        const std::uint32_t to =
-                            pairing.positionOfVertex[corners[side == 2 ? 0 : side + 1]];
-                        const unsigned share = shareOfPosition(pairing, std::min(from, to));
-                        owners |= static_cast<SideShares>(share << SHARE_BITS * side);
-                        span[share].first = std::min(span[share].first, t);
-                        span[share].second = t + 1;
-                    }
+                    const std::uint32_t from = pairing.positionOfVertex[corners[side]];
+                    const std::uint32_t to =
+                        pairing.positionOfVertex[corners[side == 2 ? 0 : side + 1]];
+                    const unsigned share = shareOfPosition(pairing, std::min(from, to));
+                    owners |= static_cast<SideShares>(share << SHARE_BITS * side);
+                    span[share].first = std::min(span[share].first, t);
+                    span[share].second = t + 1;
                 }
             }
             pairing.sideShares[t] = owners;
@@ -742,6 +746,38 @@ std::size_t assignSides(SharedPairing& pairing, Team& team)
         total += count;
     return total;
 }
+
+// The normals of the triangles met lately, by their first corner's offset in the model's
+// indices: the face that created a pair lies mostly a row of the mesh back from the one that
+// closes it, so its normal is seldom computed twice.
+class RecentNormals
+{
+public:
+    explicit RecentNormals(const ObjModel& source)
+        : source(source)
+        , entries(RECENT_NORMALS)
+    {
+    }
+    Vector3 of(std::uint32_t offset)
+    {
+        Entry& entry = entries[(offset / 3) & (RECENT_NORMALS - 1)];
+        if (entry.offset != offset)
+            entry = {offset, cornerNormal(source.vertices, source.indices.data() + offset)};
+        return entry.normal;
+    }
+
+private:
+    struct Entry
+    {
+        std::uint32_t offset = NO_OFFSET;
+        Vector3 normal;
+    };
+    static constexpr std::size_t RECENT_NORMALS = 1 << 13;  // a power of two, 128 KiB
+    static constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFFu;
+
+    const ObjModel& source;
+    std::vector<Entry> entries;
+};
 
 // One share of countEdges: the pairs of positions whose smaller number lies in [begin, end),
 // with every side the share owns, in triangle order. Each pair keeps, under its smaller
@@ -770,50 +806,26 @@ private:
         std::uint32_t creator;
         std::uint8_t flags;
     };
-    // The normal of the triangle whose sides are being paired, computed on first use.
-    class FaceNormal
+
+    // Calls visit(corners, owners, position) for every triangle with a side the share owns,
+    // in order: its corners in the model's indices, the shares of its sides and the position
+    // numbers of its corners.
+    template <typename Visit> void forEachOwnedTriangle(Visit visit) const;
+    bool owns(SideShares owners, unsigned side) const
     {
-    public:
-        explicit FaceNormal(const std::vector<float>& vertices)
-            : vertices(vertices)
-        {
-        }
-        // Moves on to the triangle at `corners`, if it is not the one already.
-        void of(const unsigned int* triangle)
-        {
-            if (triangle != corners)
-                known = false;
-            corners = triangle;
-        }
-        const Vector3& get()
-        {
-            if (!known)
-                normal = cornerNormal(vertices, corners);
-            known = true;
-            return normal;
-        }
-
-    private:
-        const std::vector<float>& vertices;
-        const unsigned int* corners = nullptr;
-        bool known = false;
-        Vector3 normal;
-    };
-
-    // Calls side(corners, from, to) for every side the share owns, in order: the
-    // triangle's corners in the model's indices and the position numbers of the side's ends.
-    template <typename Side> void forEachOwnedSide(Side side) const;
+        return shareOfSide(side, owners) == share;
+    }
     void makeRuns();
-    void pair(std::uint32_t from, std::uint32_t to, std::uint32_t creator, FaceNormal& normal);
-    // The pair's flags once a face the other way has closed it again.
-    std::uint8_t closedFlags(std::uint8_t flags, std::uint32_t creator,
-                             FaceNormal& normal) const;
+    // A side from position `from` to `to` of the face at offset `creator` with `normal`.
+    void pair(std::uint32_t from, std::uint32_t to, std::uint32_t creator,
+              const Vector3& normal);
 
     const SharedPairing& pairing;
     const unsigned share;
     const std::uint32_t begin, end;
     const AngleLimit limit;
     const bool unmatchedIsHard;
+    RecentNormals normals;
 
     // Per position of the share, a run of slots for as many pairs as half its sides, which
     // a closed mesh fills; the pairs beyond, and all those of a position with very many
@@ -836,35 +848,35 @@ PairCounter::PairCounter(const SharedPairing& pairing, unsigned share, float lim
           partRange(share, pairing.shares, pairing.positionCount).second))
     , limit(limit)
     , unmatchedIsHard(UNMATCHED_DEGREES >= limit)
+    , normals(pairing.source)
 {
 }
 
-template <typename Side> void PairCounter::forEachOwnedSide(Side side) const
+template <typename Visit> void PairCounter::forEachOwnedTriangle(Visit visit) const
 {
     const std::vector<std::uint32_t>& positionOfVertex = pairing.positionOfVertex;
     const auto [first, last] = pairing.shareTriangles[share];
     forRunTriangles(pairing.runs, first, last, [&](std::size_t t, const unsigned int* corners) {
         const SideShares owners = pairing.sideShares[t];
-        if (shareOfSide(0, owners) != share && shareOfSide(1, owners) != share &&
-            shareOfSide(2, owners) != share)
+        if (!owns(owners, 0) && !owns(owners, 1) && !owns(owners, 2))
             return;
         const std::uint32_t position[3] = {positionOfVertex[corners[0]],
                                            positionOfVertex[corners[1]],
                                            positionOfVertex[corners[2]]};
-        for (unsigned k = 0; k < 3; ++k)
-        {
-            if (shareOfSide(k, owners) == share)
-                side(corners, position[k], position[k == 2 ? 0 : k + 1]);
-        }
+        visit(corners, owners, position);
     });
 }
 
 void PairCounter::makeRuns()
 {
     std::vector<std::uint32_t> sides(end - begin + 1, 0);
-    forEachOwnedSide([&](const unsigned int*, std::uint32_t from, std::uint32_t to) {
-        if (from != NO_POSITION && to != NO_POSITION)
-            ++sides[std::min(from, to) - begin];
+    forEachOwnedTriangle([&](const unsigned int*, SideShares owners, const std::uint32_t* position) {
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            const std::uint32_t from = position[k], to = position[k == 2 ? 0 : k + 1];
+            if (owns(owners, k) && from != NO_POSITION && to != NO_POSITION)
+                ++sides[std::min(from, to) - begin];
+        }
     });
     // Each pair has a side or two in a closed mesh; a pair with one more than that, or a
     // second pair of one side, is rare enough to spill.
@@ -882,17 +894,8 @@ void PairCounter::makeRuns()
     slotFlags.reset(new std::uint8_t[sum]);
 }
 
-std::uint8_t PairCounter::closedFlags(std::uint8_t flags, std::uint32_t creator,
-                                      FaceNormal& normal) const
-{
-    const Vector3 created =
-        cornerNormal(pairing.source.vertices, pairing.source.indices.data() + creator);
-    const bool hard = limit.reached(created, normal.get());
-    return static_cast<std::uint8_t>((flags & FROM_SMALLER) | (hard ? HARD : 0));
-}
-
 void PairCounter::pair(std::uint32_t from, std::uint32_t to, std::uint32_t creator,
-                       FaceNormal& normal)
+                       const Vector3& normal)
 {
     if (from == NO_POSITION || to == NO_POSITION)
     {
@@ -939,11 +942,13 @@ void PairCounter::pair(std::uint32_t from, std::uint32_t to, std::uint32_t creat
         ++edges;
         return;
     }
-    // Closed by a face the other way (between equal positions, any way); a face the same way
-    // makes an edge that nothing finds after the pair's own.
+    // Closed by a face the other way (between equal positions, any way), which decides
+    // whether the edge is hard; a face the same way makes an edge that nothing finds after
+    // the pair's own.
     if ((*flags & FROM_SMALLER) != way || from == to)
     {
-        *flags = closedFlags(*flags, pairCreator, normal);
+        const bool hard = limit.reached(normals.of(pairCreator), normal);
+        *flags = static_cast<std::uint8_t>((*flags & FROM_SMALLER) | (hard ? HARD : 0));
     }
     else
     {
@@ -956,10 +961,17 @@ EdgeCounts PairCounter::count()
 {
     makeRuns();
     const unsigned int* const indices = pairing.source.indices.data();
-    FaceNormal normal(pairing.source.vertices);
-    forEachOwnedSide([&](const unsigned int* corners, std::uint32_t from, std::uint32_t to) {
-        normal.of(corners);
-        pair(from, to, static_cast<std::uint32_t>(corners - indices), normal);
+    forEachOwnedTriangle([&](const unsigned int* corners, SideShares owners,
+                             const std::uint32_t* position) {
+        const auto offset = static_cast<std::uint32_t>(corners - indices);
+        const Vector3 normal = normals.of(offset);
+        if (!std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z))
+            return;
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            if (owns(owners, k))
+                pair(position[k], position[k == 2 ? 0 : k + 1], offset, normal);
+        }
     });
     EdgeCounts counts;
     counts.edges = edges;

@@ -57,13 +57,13 @@ struct Analysis
 };
 
 // countEdges gives the sizes of the lists and the lines they write, without the lists, on
-// any number of threads: one, a few that split even a small mesh's positions among them, and
-// as many as suit the model.
+// any number of threads: one, and a few or many that split even a small mesh's positions
+// among them.
 void expectCountsAgree(const ObjModel& source, const Analysis& lists, float thresholdDegrees)
 {
     std::ostringstream triangles;
     const std::size_t triangleCount = buildTriangles(source, triangles).size();
-    for (unsigned threads : {1u, 2u, 3u, 16u, 0u})
+    for (unsigned threads : {1u, 3u, 16u})
     {
         SCOPED_TRACE("threads " + std::to_string(threads));
         std::ostringstream console;
@@ -101,9 +101,14 @@ void expectSameAsScan(const Mesh& mesh)
     ObjModel source;
     load(source, mesh);
     std::ostringstream ignored;
-    std::vector<Edge> indexed;
-    buildEdges(source, indexed, ignored);
-    expectSameEdges(indexed, scanEdges(buildTriangles(source, ignored)));
+    const std::vector<Edge> scanned = scanEdges(buildTriangles(source, ignored));
+    // Positions numbered on one thread and on several.
+    for (unsigned threads : {1u, 16u})
+    {
+        std::vector<Edge> indexed;
+        buildEdges(source, indexed, ignored, threads);
+        expectSameEdges(indexed, scanned);
+    }
     for (float thresholdDegrees : {0.0f, 30.0f, 70.0f, 180.0f})
     {
         Analysis lists;
@@ -481,5 +486,108 @@ TEST(EdgeAnalysis, CountsAgreeWithTheListsOnEveryFixture)
             ++models;
         }
     EXPECT_GT(models, 10);
+}
+}  // namespace
+
+namespace
+{
+// Whether an edge is hard is decided without acos where the cosine alone decides it; at
+// thresholds within a hair of an edge's angle, the counts still follow the lists' angles.
+TEST(EdgeAnalysis, CountsFollowTheAnglesAtThresholdsRightAtAnEdge)
+{
+    for (float foldDegrees : {0.05f, 30.0f, 90.0f, 135.0f, 179.95f})
+    {
+        SCOPED_TRACE(foldDegrees);
+        // The unit square in z = 0 and a second one turned about x by the fold's angle.
+        const float radians = foldDegrees / 57.29578f;
+        const float y = -std::cos(radians), z = std::sin(radians);
+        const Mesh hinge{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, y, z}, {0, y, z}},
+                         {0, 1, 2, 0, 2, 3, 1, 0, 5, 1, 5, 4}};
+        ObjModel source;
+        load(source, hinge);
+        std::ostringstream console;
+        std::vector<Edge> edges, hardEdges;
+        buildEdges(source, edges, console);
+        ASSERT_NE(edges[0].normal2, Vector3(0, 0, 0)) << "the hinge is paired";
+        // Thresholds whose limit (0.1 below) is the angle, a few floats either side of it,
+        // and a thousandth and a hundredth of a degree away.
+        const float atTheAngle = edges[0].angle + 0.1f;
+        std::vector<float> thresholds = {atTheAngle - 1e-2f, atTheAngle - 1e-3f,
+                                         atTheAngle + 1e-3f, atTheAngle + 1e-2f};
+        float below = atTheAngle, above = atTheAngle;
+        thresholds.push_back(atTheAngle);
+        for (int step = 0; step < 4; ++step)
+        {
+            below = std::nextafter(below, -1.0f);
+            above = std::nextafter(above, 360.0f);
+            thresholds.insert(thresholds.end(), {below, above});
+        }
+        for (float threshold : thresholds)
+        {
+            selectHardEdges(edges, hardEdges, threshold, console);
+            EXPECT_EQ(countEdges(source, threshold, console).hardEdges, hardEdges.size())
+                << "threshold " << threshold << ", angle " << edges[0].angle;
+        }
+    }
+}
+}  // namespace
+
+namespace
+{
+// A model large enough for the analysis to take threads of its own accord: a creased grid
+// whose right half is flat-shaded (a vertex per corner), with holes, flipped and repeated
+// faces, and a fan of thin triangles around one position.
+TEST(EdgeAnalysis, CountsAgreeWithTheListsOnALargeModel)
+{
+    const unsigned size = 190;  // quads a side: over 65536 triangles
+    Mesh grid;
+    auto point = [&](unsigned i, unsigned j) {
+        const float crease = static_cast<float>(i % 8 < 4 ? i % 8 : 8 - i % 8);
+        return Vector3(static_cast<float>(i), static_cast<float>(j), 0.7f * crease);
+    };
+    for (unsigned j = 0; j <= size; ++j)
+        for (unsigned i = 0; i <= size; ++i)
+            grid.positions.push_back(point(i, j));
+    auto shared = [&](unsigned i, unsigned j) { return j * (size + 1) + i; };
+    auto corner = [&](unsigned i, unsigned j) {
+        if (i < size / 2)
+            return shared(i, j);
+        grid.positions.push_back(point(i, j));
+        return static_cast<unsigned>(grid.positions.size() - 1);
+    };
+    std::mt19937 random(11);
+    for (unsigned j = 0; j < size; ++j)
+        for (unsigned i = 0; i < size; ++i)
+        {
+            if (random() % 50 == 0)
+                continue;  // a hole
+            const unsigned a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1),
+                           d = corner(i, j + 1);
+            if (random() % 40 == 0)
+                grid.corners.insert(grid.corners.end(), {a, c, b});  // flipped
+            else
+                grid.corners.insert(grid.corners.end(), {a, b, c});
+            grid.corners.insert(grid.corners.end(), {a, c, d});
+            if (random() % 60 == 0)
+                grid.corners.insert(grid.corners.end(), {a, c, d});  // repeated
+        }
+    // Its hub has the smallest position number of all its spokes.
+    for (unsigned k = 0; k < 100; ++k)
+        grid.corners.insert(grid.corners.end(), {shared(0, 0), shared(k + 1, size), shared(k, size)});
+    grid.groupStarts = {0, 1000, 40000};
+    ASSERT_GT(grid.corners.size() / 3, 65536u);
+
+    for (float thresholdDegrees : {10.0f, 70.0f})
+    {
+        SCOPED_TRACE(thresholdDegrees);
+        ObjModel source;
+        load(source, grid);
+        const Analysis lists = analyse(grid, thresholdDegrees);
+        std::ostringstream console;
+        const EdgeCounts counts = countEdges(source, thresholdDegrees, console);
+        EXPECT_EQ(counts.edges, lists.edges.size());
+        EXPECT_EQ(counts.hardEdges, lists.hardEdges.size());
+        EXPECT_EQ(console.str(), lists.console);
+    }
 }
 }  // namespace
