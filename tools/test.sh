@@ -22,15 +22,16 @@ cmake -S "$root" -B "$root/build/test-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSANIT
 cmake --build "$root/build/test-sanitize" -j"$jobs"
 ctest --test-dir "$root/build/test-sanitize" --output-on-failure -j"$jobs" -LE gui
 
-# A race in the reader's parallel parse and merge would change no single result that other
-# tests see every time: ThreadSanitizer reports it. The reader's tests alone (the library and
-# one test program to build), without the one whose 5 MiB lines take most of the time there.
-step "thread sanitizer build (the reader's tests)"
+# A race in the reader's parallel parse and merge, or in the edge analysis's threads, would
+# change no single result that other tests see every time: ThreadSanitizer reports it. The
+# reader's and the edge analysis's tests alone (the libraries and two test programs to
+# build), without the one whose 5 MiB lines take most of the time there.
+step "thread sanitizer build (the reader's and the edge analysis's tests)"
 cmake -S "$root" -B "$root/build/test-thread" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSANITIZE_THREAD=ON -DBUILD_BENCHMARKS=OFF -DBUILD_APP=OFF -DBUILD_CLI=OFF >/dev/null
-cmake --build "$root/build/test-thread" --target model_tests -j"$jobs"
+cmake --build "$root/build/test-thread" --target model_tests edge_tests -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1:${TSAN_OPTIONS:-}" ctest --test-dir "$root/build/test-thread" \
-    --output-on-failure -j"$jobs" -R '^(ObjReader|FaceReferences)\.' \
+    --output-on-failure -j"$jobs" -R '^(ObjReader|FaceReferences|EdgeAnalysis)\.' \
     -E 'LongUnusedLinesAreSkipped'
 
 if [[ -f "$root/fuzz/run.sh" ]]; then
