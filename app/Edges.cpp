@@ -251,6 +251,15 @@ std::vector<TriangleRun> triangleRuns(const ObjModel& source)
     return runs;
 }
 
+// The triangles of the runs, whether or not their corners name vertices.
+std::size_t runTriangleCount(const std::vector<TriangleRun>& runs)
+{
+    std::size_t count = 0;
+    for (const TriangleRun& run : runs)
+        count += run.triangles;
+    return count;
+}
+
 // Whether every corner names one of the model's vertices; a triangle that does not is left
 // out of the analysis rather than read past the vertices.
 bool namesVertices(const unsigned int* corners, std::size_t vertexCount)
@@ -695,9 +704,7 @@ std::size_t assignSides(SharedPairing& pairing, Team& team)
 {
     const unsigned threads = team.size();
     const unsigned shares = pairing.shares;
-    std::size_t runTriangles = 0;
-    for (const TriangleRun& run : pairing.runs)
-        runTriangles += run.triangles;
+    const std::size_t runTriangles = runTriangleCount(pairing.runs);
     pairing.sideShares.resize(runTriangles);
     const std::size_t vertexCount = pairing.source.vertices.size() / 3;
     std::vector<std::size_t> named(threads, 0);
@@ -1014,9 +1021,11 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
     const std::size_t triangleCount = countTriangles(source);
     writeCount(out, "triangles: ", triangleCount);
     std::size_t positionCount = 0;
-    Team team(analysisThreads(threads, triangleCount));
-    const std::vector<std::uint32_t> positionOfVertex =
-        numberVertexPositions(source.vertices, team, &positionCount);
+    std::vector<std::uint32_t> positionOfVertex;
+    {
+        Team team(analysisThreads(threads, triangleCount));  // the pairing runs on this thread
+        positionOfVertex = numberVertexPositions(source.vertices, team, &positionCount);
+    }
     // Room for the most there can be, three per triangle, so the list never moves while it
     // grows. A closed mesh fills half of it; the pages it never touches cost nothing.
     result.reserve(3 * triangleCount);
@@ -1040,10 +1049,7 @@ EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostre
                       unsigned threads)
 {
     SharedPairing pairing(source);
-    std::size_t runTriangles = 0;
-    for (const TriangleRun& run : pairing.runs)
-        runTriangles += run.triangles;
-    Team team(analysisThreads(threads, runTriangles));
+    Team team(analysisThreads(threads, runTriangleCount(pairing.runs)));
     pairing.positionOfVertex =
         numberVertexPositions(source.vertices, team, &pairing.positionCount);
     pairing.shares = team.size();

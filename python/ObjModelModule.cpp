@@ -586,17 +586,13 @@ PYBIND11_MODULE(objmodel, module)
             "hard_edges",
             [edgeCounts](Model& m, float degrees) {
                 Looking looking(m);
-                std::size_t triangles = 0;
-                std::vector<Edge> edges;
-                std::vector<Edge> hardEdges;
+                EdgeCounts counts;
                 {
                     py::gil_scoped_release released;
                     std::ostream discard(nullptr);  // the analysis's console lines
-                    triangles = buildTriangles(m.model, discard).size();
-                    buildEdges(m.model, edges, discard);
-                    selectHardEdges(edges, hardEdges, degrees, discard);
+                    counts = countEdges(m.model, degrees, discard);
                 }
-                return edgeCounts(triangles, edges.size(), hardEdges.size());
+                return edgeCounts(counts.triangles, counts.edges, counts.hardEdges);
             },
             py::arg("degrees") = 70.0f,
             "EdgeCounts(triangles, edges, hard_edges) of the edge analysis: hard edges are those "
