@@ -16,9 +16,11 @@
 
 #include "model/ObjFileReader.h"
 #include "model/ObjModel.h"
+#include "model/PageAllocator.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -38,8 +41,9 @@ namespace
 constexpr float EDGE_RAD_TO_DEG = 57.29578f;
 constexpr float UNMATCHED_DEGREES = 180.0f;
 constexpr float HARD_EDGE_TOLERANCE_DEGREES = 0.1f;
-// A position with more corners than this keeps its edges in the hash map: the runs are
-// scanned, and a fan of thousands of triangles must not make each lookup scan thousands.
+// A position with more corners than this (in the counts, more sides) keeps its edges in a
+// hash map: the runs are scanned, and a fan of thousands of triangles must not make each
+// lookup scan thousands.
 constexpr std::uint32_t BUSY_POSITION_CORNERS = 32;
 // Vertices numbered per partition of the position hash, so that its table stays in the
 // core's cache; at most 256 partitions, since more streams of records than that thrash the
@@ -52,6 +56,13 @@ constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
 constexpr unsigned MAX_THREADS = 16;
 // Number of a position that equals nothing, not even itself: one with a NaN coordinate.
 constexpr std::uint32_t NO_POSITION = 0xFFFFFFFFu;
+
+// Whole pages from the kernel where the model library takes them (not under the sanitizers).
+#if OBJ_PAGE_ALLOCATOR
+template <typename T> using PagesOrStandard = PageAllocator<T>;
+#else
+template <typename T> using PagesOrStandard = std::allocator<T>;
+#endif
 
 // The bits of a coordinate as equality sees it: -0 and 0 compare equal, so both hash as 0.
 std::uint32_t equalityBits(float value)
@@ -414,7 +425,7 @@ private:
 // The vertices are partitioned by the hash of their position (stably: in vertex order in each
 // partition), each partition is numbered with a table small enough for the cache, pointing
 // every vertex at the first vertex of its position, and those first vertices are then
-// counted off in order. Each step runs on `threads` threads.
+// counted off in order. Each step runs on every thread of the team.
 std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& vertices, Team& team,
                                                  std::size_t* positionCount)
 {
@@ -479,17 +490,28 @@ std::vector<std::uint32_t> numberVertexPositions(const std::vector<float>& verti
         }
     });
 
-    // Each record's vertex becomes the first vertex of its position, in place.
+    // Each record's vertex becomes the first vertex of its position, in place. Per part a
+    // table (per slot: 1 + a record of the partition, or 0), room for the largest partition.
+    const auto slotsFor = [&](std::size_t p) {
+        std::size_t slots = 1;
+        while (slots < 2 * (partitionStart[p + 1] - partitionStart[p]))
+            slots *= 2;
+        return slots;
+    };
+    std::size_t mostSlots = 1;
+    for (std::size_t p = 0; p < partitions; ++p)
+        mostSlots = std::max(mostSlots, slotsFor(p));
+    std::vector<std::vector<std::uint32_t>> tables(threads);
+    for (std::vector<std::uint32_t>& table : tables)
+        table.reserve(mostSlots);
     team.run([&](unsigned part) {
         const auto [firstPartition, lastPartition] = partRange(part, threads, partitions);
-        std::vector<std::uint32_t> table;  // per slot: 1 + a record of the partition, or 0
+        std::vector<std::uint32_t>& table = tables[part];
         for (std::size_t p = firstPartition; p < lastPartition; ++p)
         {
             Record* partition = records.get() + partitionStart[p];
             const std::size_t size = partitionStart[p + 1] - partitionStart[p];
-            std::size_t slots = 1;
-            while (slots < 2 * size)
-                slots *= 2;
+            const std::size_t slots = slotsFor(p);
             table.assign(slots, 0);
             for (std::size_t i = 0; i < size; ++i)
             {
@@ -715,7 +737,8 @@ std::size_t assignSides(SharedPairing& pairing, Team& team)
     team.run([&](unsigned part) {
         const auto [first, last] = partRange(part, threads, runTriangles);
         std::size_t count = 0;
-        std::vector<Span> span(shares, noTriangles);
+        std::array<Span, MAX_THREADS> span;
+        span.fill(noTriangles);
         forRunTriangles(pairing.runs, first, last, [&](std::size_t t, const unsigned int* corners) {
             SideShares owners = NO_SIDES;
             if (namesVertices(corners, vertexCount))
@@ -736,7 +759,8 @@ std::size_t assignSides(SharedPairing& pairing, Team& team)
             pairing.sideShares[t] = owners;
         });
         named[part] = count;
-        std::copy(span.begin(), span.end(), spans.begin() + std::ptrdiff_t(part) * shares);
+        std::copy(span.begin(), span.begin() + shares,
+                  spans.begin() + std::ptrdiff_t(part) * shares);
     });
     pairing.shareTriangles.assign(shares, noTriangles);
     for (unsigned part = 0; part < threads; ++part)
@@ -790,11 +814,19 @@ private:
 // with every side the share owns, in triangle order. Each pair keeps, under its smaller
 // position, the other one, the corner offset of the face that created its edge, the way that
 // face ran along it and whether the edge is hard.
+//
+// Its memory is taken on the thread that made it, in the constructor and in makeRuns, so that
+// the threads of a team take none from malloc: glibc would give each of them an arena of
+// 64 MiB of address space for the rest of the process. (The spilled pairs, rare, take pages.)
 class PairCounter
 {
 public:
     PairCounter(const SharedPairing& pairing, unsigned share, float limit);
-    // The edges and hard edges of the share.
+    // Counts the sides at each position of the share, on any thread.
+    void countSides();
+    // Makes the runs of slots those sides need, on the thread that made the counter.
+    void makeRuns();
+    // Pairs the share's sides, on any thread: its edges and hard edges.
     EdgeCounts count();
 
 private:
@@ -822,7 +854,6 @@ private:
     {
         return shareOfSide(side, owners) == share;
     }
-    void makeRuns();
     // A side from position `from` to `to` of the face at offset `creator` with `normal`.
     void pair(std::uint32_t from, std::uint32_t to, std::uint32_t creator,
               const Vector3& normal);
@@ -837,11 +868,14 @@ private:
     // Per position of the share, a run of slots for as many pairs as half its sides, which
     // a closed mesh fills; the pairs beyond, and all those of a position with very many
     // sides, are kept in spilledPairs.
-    std::vector<std::uint32_t> runStart;  // one more at the end
+    std::vector<std::uint32_t> runStart;  // sides, then one more start at the end
     std::vector<std::uint8_t> runSize;    // slots filled so far
     std::unique_ptr<Slot[]> slots;
     std::unique_ptr<std::uint8_t[]> slotFlags;
-    absl::flat_hash_map<std::uint64_t, SpilledPair> spilledPairs;  // (smaller, larger) -> pair
+    using SpilledEntry = std::pair<const std::uint64_t, SpilledPair>;
+    absl::flat_hash_map<std::uint64_t, SpilledPair, absl::Hash<std::uint64_t>,
+                        std::equal_to<std::uint64_t>, PagesOrStandard<SpilledEntry>>
+        spilledPairs;  // (smaller, larger) -> pair
     std::size_t edges = 0;
     std::size_t unmatchedEdges = 0;  // of those, created but never found
 };
@@ -856,6 +890,8 @@ PairCounter::PairCounter(const SharedPairing& pairing, unsigned share, float lim
     , limit(limit)
     , unmatchedIsHard(UNMATCHED_DEGREES >= limit)
     , normals(pairing.source)
+    , runStart(end - begin + 1, 0)
+    , runSize(end - begin, 0)
 {
 }
 
@@ -874,27 +910,28 @@ template <typename Visit> void PairCounter::forEachOwnedTriangle(Visit visit) co
     });
 }
 
-void PairCounter::makeRuns()
+void PairCounter::countSides()
 {
-    std::vector<std::uint32_t> sides(end - begin + 1, 0);
     forEachOwnedTriangle([&](const unsigned int*, SideShares owners, const std::uint32_t* position) {
         for (unsigned k = 0; k < 3; ++k)
         {
             const std::uint32_t from = position[k], to = position[k == 2 ? 0 : k + 1];
             if (owns(owners, k) && from != NO_POSITION && to != NO_POSITION)
-                ++sides[std::min(from, to) - begin];
+                ++runStart[std::min(from, to) - begin];
         }
     });
+}
+
+void PairCounter::makeRuns()
+{
     // Each pair has a side or two in a closed mesh; a pair with one more than that, or a
     // second pair of one side, is rare enough to spill.
     std::uint32_t sum = 0;
-    for (std::uint32_t& start : sides)
+    for (std::uint32_t& start : runStart)
     {
         const std::uint32_t slotCount = start > BUSY_POSITION_CORNERS ? 0 : (start + 1) / 2;
         start = std::exchange(sum, sum + slotCount);
     }
-    runStart = std::move(sides);
-    runSize.assign(end - begin, 0);
     // Slots are written before they are read: left uninitialised, pages never filled cost
     // nothing.
     slots.reset(new Slot[sum]);
@@ -966,7 +1003,6 @@ void PairCounter::pair(std::uint32_t from, std::uint32_t to, std::uint32_t creat
 
 EdgeCounts PairCounter::count()
 {
-    makeRuns();
     const unsigned int* const indices = pairing.source.indices.data();
     forEachOwnedTriangle([&](const unsigned int* corners, SideShares owners,
                              const std::uint32_t* position) {
@@ -1045,29 +1081,52 @@ void buildEdges(const ObjModel& source, std::vector<Edge>& result, std::ostream&
     writeCount(out, "Edge Count: ", result.size());
 }
 
-EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out,
-                      unsigned threads)
+// The three counts, on a team of `threads` threads or fewer.
+EdgeCounts pairAndCount(const ObjModel& source, float limit, unsigned threads)
 {
     SharedPairing pairing(source);
-    Team team(analysisThreads(threads, runTriangleCount(pairing.runs)));
+    Team team(threads);
     pairing.positionOfVertex =
         numberVertexPositions(source.vertices, team, &pairing.positionCount);
     pairing.shares = team.size();
     EdgeCounts counts;
     counts.triangles = assignSides(pairing, team);
-    writeCount(out, "triangles: ", counts.triangles);
 
-    const float limit = thresholdDegrees - HARD_EDGE_TOLERANCE_DEGREES;
-    std::vector<EdgeCounts> shares(team.size());
-    team.run([&](unsigned share) {
-        PairCounter counter(pairing, share, limit);
-        shares[share] = counter.count();
-    });
-    for (const EdgeCounts& share : shares)
+    std::vector<std::unique_ptr<PairCounter>> shares;
+    for (unsigned share = 0; share < pairing.shares; ++share)
+        shares.push_back(std::make_unique<PairCounter>(pairing, share, limit));
+    team.run([&](unsigned share) { shares[share]->countSides(); });
+    for (const std::unique_ptr<PairCounter>& share : shares)
+        share->makeRuns();
+    std::vector<EdgeCounts> shareCounts(pairing.shares);
+    team.run([&](unsigned share) { shareCounts[share] = shares[share]->count(); });
+    for (const EdgeCounts& share : shareCounts)
     {
         counts.edges += share.edges;
         counts.hardEdges += share.hardEdges;
     }
+    return counts;
+}
+
+EdgeCounts countEdges(const ObjModel& source, float thresholdDegrees, std::ostream& out,
+                      unsigned threads)
+{
+    const float limit = thresholdDegrees - HARD_EDGE_TOLERANCE_DEGREES;
+    const unsigned wanted = analysisThreads(threads, runTriangleCount(triangleRuns(source)));
+    EdgeCounts counts;
+    try
+    {
+        counts = pairAndCount(source, limit, wanted);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Several threads need more address space (their stacks) than one: once more on
+        // one, with what the others held released.
+        if (wanted == 1)
+            throw;
+        counts = pairAndCount(source, limit, 1);
+    }
+    writeCount(out, "triangles: ", counts.triangles);
     writeCount(out, "Edge Count: ", counts.edges);
     writeCount(out, "Hard Edges Count: ", counts.hardEdges);
     return counts;
