@@ -35,13 +35,13 @@ static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for wor
 namespace
 {
 
-// Chunks of this size on any thread count: every thread holds a chunk and its parse (about
+// Chunks of this size up to MAX_THREADS threads: every thread holds a chunk and its parse (about
 // ten times the chunk's bytes), and on one thread the merge then finds the parse still in
 // the cache (0.86x to 0.98x the time of chunks of 1 MiB).
 constexpr std::size_t CHUNK_BYTES = std::size_t(1) << 18;
 // A file of fewer than four times this per thread stays on fewer threads.
 constexpr std::size_t THREAD_SHARE_BYTES = std::size_t(1) << 20;
-// The default's cap: beyond about four parsing threads the merge on the calling thread is
+// The default's cap: beyond about eight parsing threads the merge on the calling thread is
 // the bottleneck, and every thread holds a chunk and its parse in memory.
 constexpr unsigned MAX_THREADS = 8;
 // Face normals of fewer triangles are not worth a thread.
@@ -410,7 +410,11 @@ bool ObjFileReader::run(InputFile& file)
     file.setLineFilter(isLineUsed);
     fileBytes = file.size();
     const unsigned threads = threadCount(options, fileBytes);
-    file.setChunkSize(options.chunkBytes != 0 ? options.chunkBytes : CHUNK_BYTES);
+    // Every thread holds a chunk and its parse, and two more are in flight: beyond the
+    // default's cap of threads, smaller chunks keep the peak about where it is on fewer
+    // (and the read no slower: 15 threads on 128 KiB chunks read as fast as on 256 KiB).
+    const std::size_t chunkBytes = threads > MAX_THREADS ? CHUNK_BYTES / 2 : CHUNK_BYTES;
+    file.setChunkSize(options.chunkBytes != 0 ? options.chunkBytes : chunkBytes);
 
     bool ok = parseAndMerge(file, threads);
     if (!ok)
