@@ -18,13 +18,6 @@
 namespace
 {
 
-// Generated models go to OBJ_BENCH_DIR when it is set, else to a folder of the build tree.
-std::string benchModelFolder()
-{
-    const char* folder = std::getenv("OBJ_BENCH_DIR");
-    return folder != nullptr ? folder : BENCH_MODEL_DIR;
-}
-
 std::string fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

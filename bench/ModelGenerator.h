@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 enum class ModelShape
@@ -26,3 +27,12 @@ std::string writeGeneratedModel(ModelShape shape, std::size_t triangleCount,
 // so that benchmark runs share their inputs. Returns the path, "" on failure.
 std::string generatedModelPath(ModelShape shape, std::size_t triangleCount,
                                const std::string& folder);
+
+#ifdef BENCH_MODEL_DIR
+// Generated models go to OBJ_BENCH_DIR when it is set, else to a folder of the build tree.
+inline std::string benchModelFolder()
+{
+    const char* folder = std::getenv("OBJ_BENCH_DIR");
+    return folder != nullptr ? folder : BENCH_MODEL_DIR;
+}
+#endif

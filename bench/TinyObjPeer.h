@@ -1,5 +1,5 @@
 // The benchmarks' peer: tinyobjloader loading one file as its users call it (LoadObj with
-// triangulation on, materials looked for beside the file), and where generated models live.
+// triangulation on, materials looked for beside the file).
 #pragma once
 
 #include <cstddef>
@@ -33,12 +33,3 @@ inline TinyObjLoad loadWithTinyObjLoader(const std::string& path)
         result.triangleCount += shape.mesh.indices.size() / 3;
     return result;
 }
-
-#ifdef BENCH_MODEL_DIR
-// Generated models go to OBJ_BENCH_DIR when it is set, else to a folder of the build tree.
-inline std::string benchModelFolder()
-{
-    const char* folder = std::getenv("OBJ_BENCH_DIR");
-    return folder != nullptr ? folder : BENCH_MODEL_DIR;
-}
-#endif

@@ -195,6 +195,34 @@ ReferenceStep readSpelledReference(const char* start, const char* end, ParsedRef
 }  // namespace faceReferenceDetail
 
 // Inlined by force as well: called once per corner, and the record it fills is the caller's.
+// written and canonical get the numbers and form too, where a caller that goes on to use
+// them has them in registers: loaded back from the record, two narrow stores read as one
+// wide load wait on store-to-load forwarding.
+OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end,
+                                                 ParsedReference& reference, FaceReference& written,
+                                                 bool& canonical)
+{
+    while (p != end && *p == ' ')
+        ++p;
+    if (p == end)
+        return ReferenceStep::End;
+    const char* const start = p;
+    written = FaceReference();
+    canonical =
+        faceReferenceDetail::readCanonicalReference(p, end, written) && (p == end || *p == ' ');
+    reference.written = written;
+    reference.canonical = canonical;
+    if (!canonical)
+    {
+        const ReferenceStep step = faceReferenceDetail::readSpelledReference(start, end, reference);
+        written = reference.written;
+        p = reference.text.data() + reference.text.size();
+        return step;
+    }
+    reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
+    return ReferenceStep::Reference;
+}
+
 OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end,
                                                  ParsedReference& reference)
 {

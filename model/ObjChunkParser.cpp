@@ -80,47 +80,7 @@ bool sameReference(const ParsedReference& a, const ParsedReference& b)
            a.written.normal == b.written.normal;
 }
 
-std::size_t nearbySlotOf(const FaceReference& w)
-{
-    // Numbers that grow together (p/t/n of an exported mesh, p of a scan) step through
-    // neighbouring slots.
-    return static_cast<std::uint32_t>(w.position) + 3u * static_cast<std::uint32_t>(w.texCoord) +
-           5u * static_cast<std::uint32_t>(w.normal);
-}
-
 }  // namespace
-
-std::uint32_t ChunkReferenceNumbers::numberOfLast(PageArray<ParsedReference>& references)
-{
-    const std::uint32_t candidate = static_cast<std::uint32_t>(references.size() - 1);
-    if (2 * (used + 1) > slots.size())
-        grow(references, candidate);
-    const ParsedReference& reference = references[candidate];
-    if (!reference.canonical)
-        return hashedNumberOfLast(references);
-    const FaceReference& w = reference.written;
-    const std::size_t mask = nearby.size() - 1;
-    std::size_t slot = nearbySlotOf(w) & mask;
-    for (std::size_t probe = 0; probe < NEARBY_PROBES; ++probe, slot = (slot + 1) & mask)
-    {
-        NearbySlot& entry = nearby[slot];
-        if (entry.epoch != epoch)
-        {
-            // Not in the hashed table either: a reference goes there only when its nearby
-            // slots are all taken, and they stay taken until both tables are rebuilt.
-            ++used;
-            entry = NearbySlot{w, candidate, epoch};
-            return candidate;
-        }
-        if (entry.written.position == w.position && entry.written.texCoord == w.texCoord &&
-            entry.written.normal == w.normal)
-        {
-            references.pop_back();
-            return entry.number;
-        }
-    }
-    return hashedNumberOfLast(references);
-}
 
 std::uint32_t ChunkReferenceNumbers::hashedNumberOfLast(PageArray<ParsedReference>& references)
 {
@@ -129,16 +89,17 @@ std::uint32_t ChunkReferenceNumbers::hashedNumberOfLast(PageArray<ParsedReferenc
     const std::size_t mask = slots.size() - 1;
     for (std::size_t slot = hashOf(reference) & mask;; slot = (slot + 1) & mask)
     {
-        HashedSlot& entry = slots[slot];
-        if (entry.epoch != epoch)
+        std::uint32_t& stamp = slots[slot];
+        if (stamp < base)
         {
             ++used;
-            entry = HashedSlot{candidate, epoch};
+            top = candidate + 1;
+            stamp = static_cast<std::uint32_t>(base + candidate);
             return candidate;
         }
-        if (sameReference(references[entry.number], reference))
+        const std::uint32_t number = static_cast<std::uint32_t>(stamp - base);
+        if (sameReference(references[number], reference))
         {
-            const std::uint32_t number = entry.number;
             references.pop_back();
             return number;
         }
@@ -150,9 +111,9 @@ void ChunkReferenceNumbers::placeHashed(std::uint32_t number,
 {
     const std::size_t mask = slots.size() - 1;
     std::size_t slot = hashOf(references[number]) & mask;
-    while (slots[slot].epoch == epoch)
+    while (slots[slot] >= base)
         slot = (slot + 1) & mask;
-    slots[slot] = HashedSlot{number, epoch};
+    slots[slot] = static_cast<std::uint32_t>(base + number);
 }
 
 void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references,
@@ -164,22 +125,26 @@ void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references,
     while (size < 2 * (std::size_t(numbered) + 1))
         size *= 2;
     used = numbered;
-    // Epoch 0 is never current: the new tables are empty.
+    top = numbered;
+    room = size / 2;
+    // Empty tables: every stamp 0, below the first base.
+    base = 1;
     nearby.assign(size, NearbySlot());
-    slots.assign(size, HashedSlot());
+    slots.assign(size, 0);
     // In order of number, each where a lookup now looks for it first.
     const std::size_t mask = size - 1;
     for (std::uint32_t number = 0; number < numbered; ++number)
     {
         const ParsedReference& reference = references[number];
+        const FaceReference& w = reference.written;
         bool placed = false;
-        std::size_t slot = nearbySlotOf(reference.written) & mask;
+        std::size_t slot = nearbySlotOf(w) & mask;
         for (std::size_t probe = 0; reference.canonical && !placed && probe < NEARBY_PROBES;
              ++probe, slot = (slot + 1) & mask)
         {
-            if (nearby[slot].epoch != epoch)
+            if (nearby[slot].stamp < base)
             {
-                nearby[slot] = NearbySlot{reference.written, number, epoch};
+                nearby[slot] = NearbySlot{w, static_cast<std::uint32_t>(base + number)};
                 placed = true;
             }
         }
@@ -196,16 +161,14 @@ void ChunkReferenceNumbers::clear()
     if (slots.size() > ORDINARY_SLOTS)
     {
         PageArray<NearbySlot>().swap(nearby);
-        PageArray<HashedSlot>().swap(slots);
+        PageArray<std::uint32_t>().swap(slots);
+        room = 0;
     }
     used = 0;
-    if (++epoch == 0)
-    {
-        // After 2^32 - 1 chunks: every slot is made empty once, and the count starts again.
-        std::fill(nearby.begin(), nearby.end(), NearbySlot());
-        std::fill(slots.begin(), slots.end(), HashedSlot());
-        epoch = 1;
-    }
+    // Every stamp given so far is below the new base; once stamps would run out, the next
+    // lookup rebuilds the tables instead.
+    base += top;
+    top = 0;
 }
 
 ParsedChunk::ParsedChunk()
@@ -314,27 +277,56 @@ void readPositionLine(std::string_view line, ParsedChunk& chunk)
 // corners costs four bytes per corner, not a record.
 constexpr std::size_t LONG_FACE_BYTES = 4096;
 
+// The references of a face line's arguments from p on, a record and a corner each; numbered,
+// the record of one seen before is dropped and the corner takes its number. Apart for each
+// case, so that the loop of a line left unnumbered carries none of the numbering's code.
+template <bool NUMBERED>
+ReferenceStep readCorners(const char* p, const char* end, ParsedChunk& chunk)
+{
+    for (;;)
+    {
+        // Each reference is read into a record of its own at the end of the list, kept when
+        // it gets a new number: a copy assembled field by field on the stack and then moved
+        // in whole waits on store-to-load forwarding.
+        ParsedReference& reference = chunk.references.emplace_back();
+        if constexpr (NUMBERED)
+        {
+            FaceReference written;
+            bool canonical;
+            const ReferenceStep step = readNextReference(p, end, reference, written, canonical);
+            if (step != ReferenceStep::Reference)
+                return step;
+            chunk.corners.push_back(
+                chunk.numbers.numberOfLast(chunk.references, written, canonical));
+        }
+        else
+        {
+            const ReferenceStep step = readNextReference(p, end, reference);
+            if (step != ReferenceStep::Reference)
+                return step;
+            // A number of its own, which the merge looks up.
+            chunk.corners.push_back(static_cast<std::uint32_t>(chunk.references.size() - 1));
+        }
+    }
+}
+
+// Never inlined, so that the numbering's loop has the compiler's inlining budget to itself:
+// merged into its caller, the appends to the arrays had become calls.
+OBJ_NEVER_INLINE ReferenceStep readNumberedCorners(const char* p, const char* end,
+                                                   ParsedChunk& chunk)
+{
+    return readCorners<true>(p, end, chunk);
+}
+
 // The references of an "f" line's arguments (blanks before them skipped).
 void parseFaceLine(std::string_view arguments, std::size_t lineNumber, ParsedChunk& chunk)
 {
     const std::size_t first = chunk.corners.size();
-    const char* p = arguments.data();
+    const char* const p = arguments.data();
     const char* const end = p + arguments.size();
-    // Each reference is read into a record of its own at the end of the list, kept when it
-    // gets a new number: a copy assembled field by field on the stack and then moved in
-    // whole waits on store-to-load forwarding.
-    const bool numbered = chunk.numberEveryFace || arguments.size() > LONG_FACE_BYTES;
-    ReferenceStep step;
-    for (;;)
-    {
-        ParsedReference& reference = chunk.references.emplace_back();
-        step = readNextReference(p, end, reference);
-        if (step != ReferenceStep::Reference)
-            break;
-        // Unnumbered, a corner gets a number of its own, and the merge looks it up.
-        chunk.corners.push_back(numbered ? chunk.numbers.numberOfLast(chunk.references)
-                                         : static_cast<std::uint32_t>(chunk.references.size() - 1));
-    }
+    const ReferenceStep step = chunk.numberEveryFace || arguments.size() > LONG_FACE_BYTES
+                                   ? readNumberedCorners(p, end, chunk)
+                                   : readCorners<false>(p, end, chunk);
     const bool faulty = step != ReferenceStep::End;
     if (faulty)
     {

@@ -84,36 +84,81 @@ class ChunkReferenceNumbers
 {
 public:
     // The number of the reference last in references: its own place when it is new, or the
-    // number of the equal one before it, which it is then taken off the list for.
-    std::uint32_t numberOfLast(PageArray<ParsedReference>& references);
+    // number of the equal one before it, which it is then taken off the list for. Its
+    // numbers and form come as values too, as the reader still holds them in registers:
+    // loaded back from the record just written, they wait on store-to-load forwarding (two
+    // narrow stores read as one wide load cannot be forwarded). Inlined by force up to the
+    // nearby table, where nearly every reference is found or placed: as a call, saving and
+    // restoring registers took a third of its instructions.
+    OBJ_FORCE_INLINE std::uint32_t numberOfLast(PageArray<ParsedReference>& references,
+                                                FaceReference w, bool canonical)
+    {
+        const std::uint32_t candidate = static_cast<std::uint32_t>(references.size() - 1);
+        if (used >= room || base + candidate >= NO_STAMP)
+            grow(references, candidate);
+        if (!canonical)
+            return hashedNumberOfLast(references);
+        const std::size_t mask = nearby.size() - 1;
+        std::size_t slot = nearbySlotOf(w) & mask;
+        for (std::size_t probe = 0; probe < NEARBY_PROBES; ++probe, slot = (slot + 1) & mask)
+        {
+            NearbySlot& entry = nearby[slot];
+            if (entry.stamp < base)
+            {
+                // Not in the hashed table either: a reference goes there only when its
+                // nearby slots are all taken, and they stay taken until both tables are
+                // rebuilt.
+                ++used;
+                top = candidate + 1;
+                entry = NearbySlot{w, static_cast<std::uint32_t>(base + candidate)};
+                return candidate;
+            }
+            if (entry.written.position == w.position && entry.written.texCoord == w.texCoord &&
+                entry.written.normal == w.normal)
+            {
+                references.pop_back();
+                return static_cast<std::uint32_t>(entry.stamp - base);
+            }
+        }
+        return hashedNumberOfLast(references);
+    }
     void clear();  // forgets every number, keeping tables of ordinary size
 
 private:
-    // A slot is taken when it holds the current epoch: forgetting every number is a new
-    // epoch, not a wipe of the tables, which a chunk of 1 MiB fills to a few MiB.
+    // A slot holds a stamp, base + its number, and is taken when its stamp is base or more:
+    // forgetting every number raises base past every stamp given, which is cheaper than a
+    // wipe of the tables (a chunk fills them to hundreds of KiB), and a stamp in the slot
+    // keeps it at 16 bytes, four to a cache line.
     struct NearbySlot
     {
         FaceReference written;
-        std::uint32_t number = 0;
-        std::uint32_t epoch = 0;
+        std::uint32_t stamp = 0;
     };
-    struct HashedSlot
-    {
-        std::uint32_t number = 0;
-        std::uint32_t epoch = 0;
-    };
+    // The first stamp that does not fit.
+    static constexpr std::uint64_t NO_STAMP = std::uint64_t(1) << 32;
     // The slots a canonical reference may take in the nearby table, looked at in turn.
     static constexpr std::size_t NEARBY_PROBES = 8;
 
+    static std::size_t nearbySlotOf(const FaceReference& w)
+    {
+        // Numbers that grow together (p/t/n of an exported mesh, p of a scan) step through
+        // neighbouring slots.
+        return static_cast<std::uint32_t>(w.position) +
+               3u * static_cast<std::uint32_t>(w.texCoord) +
+               5u * static_cast<std::uint32_t>(w.normal);
+    }
     std::uint32_t hashedNumberOfLast(PageArray<ParsedReference>& references);
     void placeHashed(std::uint32_t number, const PageArray<ParsedReference>& references);
-    // Both tables anew, at least twice the size, from the first `numbered` references.
+    // Both tables anew, at least twice the size, from the first `numbered` references, with
+    // base 1.
     void grow(const PageArray<ParsedReference>& references, std::uint32_t numbered);
 
-    PageArray<NearbySlot> nearby;  // a power of two of them, at most half taken
-    PageArray<HashedSlot> slots;   // the same count
-    std::uint32_t epoch = 1;
-    std::size_t used = 0;  // numbers given, in either table
+    PageArray<NearbySlot> nearby;    // a power of two of them, at most half taken
+    PageArray<std::uint32_t> slots;  // the hashed table's stamps, the same count
+    std::uint64_t base = 1;
+    std::uint32_t top = 0;  // one past the largest number given
+    std::size_t used = 0;   // numbers given, in either table
+    std::size_t room = 0;   // how many the tables take: half their slots
 };
 
 // Filled on a parsing thread: its arrays take pages, not malloc's memory (PageAllocator.h).
@@ -132,7 +177,7 @@ struct ParsedChunk
     PageArray<std::uint32_t> corners;
     PageArray<ParsedReference> references;  // distinct, in order of first use
     PageArray<ChunkElement> elements;
-    std::size_t indexCount = 0;  // of the Face elements' triangles, three per triangle
+    std::size_t indexCount = 0;    // of the Face elements' triangles, three per triangle
     std::size_t checkedFaces = 0;  // FaceCheck elements before the fault, if any
     std::size_t namingElements = 0;  // Group, UseMaterial and MaterialLibrary elements
     std::size_t lineCount = 0;
