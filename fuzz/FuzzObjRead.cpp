@@ -31,8 +31,9 @@ bool sameAngle(float a, float b)
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The viewer's edge analysis, as start-up runs it on camera.obj, and on small models the
-// same against the plain scan: the same edges, in the same order, bit for bit.
+// The viewer's edge analysis, as start-up runs it on camera.obj, the counts without the
+// lists against it, and on small models the lists against the plain scan: the same edges,
+// in the same order, bit for bit.
 void analyseEdges(ObjModel& model, std::ostream& discard)
 {
     std::vector<Edge> edges, hardEdges;
@@ -40,6 +41,11 @@ void analyseEdges(ObjModel& model, std::ostream& discard)
     selectHardEdges(edges, hardEdges, 70.0f, discard);
     if (hardEdges.size() > edges.size())
         fail("more hard edges than edges");
+    // The counts alone (on one thread: the unit tests split small models among several,
+    // whose starts would cost the fuzzer a third of its inputs).
+    const EdgeCounts counts = countEdges(model, 70.0f, discard, 1);
+    if (counts.edges != edges.size() || counts.hardEdges != hardEdges.size())
+        fail("the edge counts differ from the lists");
 
     constexpr std::size_t SCANNED_TRIANGLES = 400;
     if (model.indices.size() / 3 > SCANNED_TRIANGLES)
