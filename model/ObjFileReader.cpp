@@ -109,6 +109,50 @@ std::string canonicalText(const FaceReference& written)
     return text;
 }
 
+}  // namespace
+
+// The file's lists a vertex takes its data from.
+struct ObjFileReader::FileLists
+{
+    const float* positions = nullptr;
+    const float* normals = nullptr;
+    const float* texCoords = nullptr;
+    const float* colors = nullptr;  // null while no "v" line has a colour
+};
+
+// The data of a vertex whose reference resolved: its position; its normal when it names a
+// usable one, else NaN (completed from a face at the end); its texture coordinate, or (0, 0)
+// stored flipped, when the model has them (uv not null); its position's colour when the
+// model has them (rgb not null). False when the normal is missing.
+bool ObjFileReader::copyVertex(const FaceReference& written, const ResolvedReference& resolved,
+                               const FileLists& lists, float* xyz, float* normal, float* uv,
+                               float* rgb)
+{
+    std::memcpy(xyz, lists.positions + 3 * std::size_t(resolved.position), 3 * sizeof(float));
+    const float* fileNormal =
+        written.normal != 0 ? lists.normals + 3 * std::size_t(resolved.normal) : nullptr;
+    const bool usable = fileNormal != nullptr && isFinite(fileNormal);
+    if (usable)
+        std::memcpy(normal, fileNormal, 3 * sizeof(float));
+    else
+        normal[0] = normal[1] = normal[2] = NAN;
+    if (uv != nullptr && written.texCoord != 0)
+    {
+        std::memcpy(uv, lists.texCoords + 2 * std::size_t(resolved.texCoord), 2 * sizeof(float));
+    }
+    else if (uv != nullptr)
+    {
+        uv[0] = 0.0f;
+        uv[1] = 1.0f;
+    }
+    if (rgb != nullptr)
+        std::memcpy(rgb, lists.colors + 3 * std::size_t(resolved.position), 3 * sizeof(float));
+    return usable;
+}
+
+namespace
+{
+
 // Pages of an array's reserved room: [begin, end), page-aligned; null for none.
 struct PageRange
 {
@@ -193,11 +237,8 @@ struct ObjFileReader::ChunkFill
     float* normals = nullptr;
     float* texCoords = nullptr;  // two per vertex; null while no vertex has one
     float* colors = nullptr;     // three per vertex; null while no "v" line has one
-    const float* fileVertices = nullptr;
-    const float* fileNormals = nullptr;
-    const float* fileTexCoords = nullptr;
-    const float* fileColors = nullptr;  // null with colors
-    ListSizes sizes;                    // of the lists once the chunk's are appended
+    FileLists lists;
+    ListSizes sizes;  // of the lists once the chunk's are appended
     PageRange pagesAhead[ObjFileReader::GROWING_ARRAYS];  // to fault in once filled
     std::size_t normalsMissing = 0;     // written by the fill: vertices made without a normal
 };
@@ -692,17 +733,7 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
     }
     const std::size_t made = nextVertex - firstVertex;
     if (madeTexCoord && !anyTexCoord)
-    {
-        // The file's first texture coordinate: the vertices before it get (0, 0), stored
-        // flipped. No fill has written any so far, so the array may move.
-        anyTexCoord = true;
-        model.texCoords.reserve(2 * std::size_t(nextVertex));
-        for (std::size_t k = 0; k < firstVertex; ++k)
-        {
-            model.texCoords.push_back(0.0f);
-            model.texCoords.push_back(1.0f);
-        }
-    }
+        startTexCoords(firstVertex, nextVertex);  // no fill has written any: it may move
     const bool colored = !fileColors.empty();
     makeRoom(model.vertices, 3 * made, chunksLeft);
     makeRoom(model.normals, 3 * made, chunksLeft);
@@ -728,10 +759,7 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
     fill.normals = model.normals.data() + 3 * std::size_t(firstVertex);
     fill.texCoords = anyTexCoord ? model.texCoords.data() + 2 * std::size_t(firstVertex) : nullptr;
     fill.colors = colored ? model.colors.data() + 3 * std::size_t(firstVertex) : nullptr;
-    fill.fileVertices = fileVertices.data();
-    fill.fileNormals = fileNormals.data();
-    fill.fileTexCoords = fileTexCoords.data();
-    fill.fileColors = colored ? fileColors.data() : nullptr;
+    fill.lists = fileLists();
     fill.sizes = sizes;
     fill.normalsMissing = 0;
     PagesAhead* const pagesAhead = workers->pagesAhead;
@@ -755,8 +783,7 @@ void ObjFileReader::fillChunk(Job& job)
     const std::uint32_t* vertexOfNumber = job.vertexOfNumber.data();
     ChunkFill& fill = job.fill;
     // The merge numbered new vertices in the order of the references: a reference makes the
-    // next vertex where its vertex is the next one to be made. Each is made as createVertex
-    // makes it.
+    // next vertex where its vertex is the next one to be made.
     std::uint32_t nextVertex = fill.firstVertex;
     for (std::size_t number = 0; number < chunk.references.size(); ++number)
     {
@@ -767,37 +794,11 @@ void ObjFileReader::fillChunk(Job& job)
         const FaceReference& written = chunk.references[number].written;
         ResolvedReference resolved;
         resolveReference(written, fill.sizes, resolved);  // resolved at the merge
-        std::memcpy(fill.vertices + 3 * k, fill.fileVertices + 3 * std::size_t(resolved.position),
-                    3 * sizeof(float));
-        float* normal = fill.normals + 3 * k;
-        const float* fileNormal =
-            written.normal != 0 ? fill.fileNormals + 3 * std::size_t(resolved.normal) : nullptr;
-        if (fileNormal != nullptr && isFinite(fileNormal))
-        {
-            std::memcpy(normal, fileNormal, 3 * sizeof(float));
-        }
-        else
-        {
-            normal[0] = normal[1] = normal[2] = NAN;
+        if (!copyVertex(written, resolved, fill.lists, fill.vertices + 3 * k,
+                        fill.normals + 3 * k,
+                        fill.texCoords != nullptr ? fill.texCoords + 2 * k : nullptr,
+                        fill.colors != nullptr ? fill.colors + 3 * k : nullptr))
             ++fill.normalsMissing;
-        }
-        if (fill.texCoords != nullptr)
-        {
-            float* uv = fill.texCoords + 2 * k;
-            if (written.texCoord != 0)
-            {
-                std::memcpy(uv, fill.fileTexCoords + 2 * std::size_t(resolved.texCoord),
-                            2 * sizeof(float));
-            }
-            else
-            {
-                uv[0] = 0.0f;
-                uv[1] = 1.0f;
-            }
-        }
-        if (fill.colors != nullptr)
-            std::memcpy(fill.colors + 3 * k, fill.fileColors + 3 * std::size_t(resolved.position),
-                        3 * sizeof(float));
     }
     std::uint32_t* out = fill.indices;
     for (const ChunkElement& element : chunk.elements)
@@ -951,6 +952,8 @@ void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement
 
 std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std::size_t line)
 {
+    // What copyVertex writes, appended: on one thread this runs once per new vertex, and
+    // appending costs less than making room and writing there.
     const std::uint32_t vertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
     const FaceReference& written = reference.written;
     const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
@@ -958,7 +961,29 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
     ResolvedReference resolved;
     std::vector<float>& vertices = model.vertices;
     std::vector<float>& normals = model.normals;
-    if (!resolvedSoFar(written, sizes, resolved))
+    const bool resolvedNow = resolvedSoFar(written, sizes, resolved);
+    if (written.texCoord != 0 && !anyTexCoord)
+        startTexCoords(vertex, vertex + 1);
+    if (anyTexCoord)
+    {
+        const float* uv = written.texCoord != 0 && resolvedNow
+                              ? &fileTexCoords[2 * std::size_t(resolved.texCoord)]
+                              : nullptr;
+        model.texCoords.push_back(uv != nullptr ? uv[0] : 0.0f);
+        model.texCoords.push_back(uv != nullptr ? uv[1] : 1.0f);
+    }
+    if (!fileColors.empty())
+    {
+        // The vertices created before the first colour are white.
+        std::vector<float>& colors = model.colors;
+        colors.resize(3 * std::size_t(vertex), 1.0f);
+        if (resolvedNow)
+            colors.insert(colors.end(), &fileColors[3 * std::size_t(resolved.position)],
+                          &fileColors[3 * std::size_t(resolved.position)] + 3);
+        else
+            colors.insert(colors.end(), {1.0f, 1.0f, 1.0f});
+    }
+    if (!resolvedNow)
     {
         // Filled once the whole file's lists are known; the slots keep what resolving
         // needs until then.
@@ -974,8 +999,6 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
         std::memcpy(&vertices[3 * std::size_t(vertex)], &written, sizeof written);
         const std::uint64_t line64 = line;
         std::memcpy(&normals[3 * std::size_t(vertex)], &line64, sizeof line64);
-        appendTexCoord(written, nullptr);
-        appendColor(vertex, nullptr);
         return vertex;
     }
     const float* position = &fileVertices[3 * std::size_t(resolved.position)];
@@ -998,47 +1021,23 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
         normals.push_back(NAN);
         ++normalsMissing;
     }
-    appendTexCoord(written, written.texCoord != 0
-                                ? &fileTexCoords[2 * std::size_t(resolved.texCoord)]
-                                : nullptr);
-    appendColor(vertex,
-                fileColors.empty() ? nullptr : &fileColors[3 * std::size_t(resolved.position)]);
     return vertex;
 }
 
-void ObjFileReader::appendColor(std::uint32_t vertex, const float* rgb)
+void ObjFileReader::startTexCoords(std::size_t before, std::size_t vertexCount)
 {
-    if (fileColors.empty())
-        return;  // no colour so far: the vertices get theirs, if any, at the end
-    // The vertices created before the first colour are white.
-    std::vector<float>& colors = model.colors;
-    colors.resize(3 * std::size_t(vertex), 1.0f);
-    if (rgb != nullptr)
-        colors.insert(colors.end(), rgb, rgb + 3);
-    else
-        colors.resize(colors.size() + 3, 1.0f);
+    // The first texture coordinate of the file: the vertices before it get (0, 0), stored
+    // flipped, so that every vertex has one.
+    anyTexCoord = true;
+    model.texCoords.reserve(2 * vertexCount);
+    for (std::size_t k = 0; k < before; ++k)
+        model.texCoords.insert(model.texCoords.end(), {0.0f, 1.0f});
 }
 
-void ObjFileReader::appendTexCoord(const FaceReference& written, const float* uv)
+ObjFileReader::FileLists ObjFileReader::fileLists() const
 {
-    std::vector<float>& texCoords = model.texCoords;
-    if (written.texCoord != 0 && !anyTexCoord)
-    {
-        // The first texture coordinate of the file: the vertices before it get (0, 0),
-        // stored flipped, so that every vertex has one.
-        anyTexCoord = true;
-        const std::size_t before = model.vertices.size() / 3 - 1;
-        texCoords.reserve(2 * before + 2);
-        for (std::size_t k = 0; k < before; ++k)
-        {
-            texCoords.push_back(0.0f);
-            texCoords.push_back(1.0f);
-        }
-    }
-    if (!anyTexCoord)
-        return;
-    texCoords.push_back(uv != nullptr ? uv[0] : 0.0f);
-    texCoords.push_back(uv != nullptr ? uv[1] : 1.0f);
+    return FileLists{fileVertices.data(), fileNormals.data(), fileTexCoords.data(),
+                     fileColors.empty() ? nullptr : fileColors.data()};
 }
 
 void ObjFileReader::selectMaterial(std::string_view nameView)
@@ -1108,29 +1107,13 @@ bool ObjFileReader::resolveDeferred()
         if (stopped || entry.vertex == VertexTokenMap::NONE)
             continue;
         const std::size_t vertex = entry.vertex;
-        std::memcpy(&model.vertices[3 * vertex], &fileVertices[3 * std::size_t(resolved.position)],
-                    3 * sizeof(float));
-        float* normal = &model.normals[3 * vertex];
-        const float* fileNormal =
-            written.normal != 0 ? &fileNormals[3 * std::size_t(resolved.normal)] : nullptr;
-        if (fileNormal != nullptr && isFinite(fileNormal))
-        {
-            std::memcpy(normal, fileNormal, 3 * sizeof(float));
-        }
-        else
-        {
-            normal[0] = normal[1] = normal[2] = NAN;
-            ++normalsMissing;
-        }
-        if (written.texCoord != 0)
-            std::memcpy(&model.texCoords[2 * vertex],
-                        &fileTexCoords[2 * std::size_t(resolved.texCoord)], 2 * sizeof(float));
         if (!fileColors.empty())
-        {
             model.colors.resize(model.vertices.size(), 1.0f);
-            std::memcpy(&model.colors[3 * vertex], &fileColors[3 * std::size_t(resolved.position)],
-                        3 * sizeof(float));
-        }
+        if (!copyVertex(written, resolved, fileLists(), &model.vertices[3 * vertex],
+                        &model.normals[3 * vertex],
+                        anyTexCoord ? &model.texCoords[2 * vertex] : nullptr,
+                        fileColors.empty() ? nullptr : &model.colors[3 * vertex]))
+            ++normalsMissing;
     }
     // Once any "v" line has a colour, every vertex has one.
     if (!fileColors.empty())

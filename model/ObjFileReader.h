@@ -54,6 +54,7 @@ private:
     struct Job;
     struct Workers;
     struct ChunkFill;
+    struct FileLists;
     class PagesAhead;
     // The arrays a merge on several threads grows: the model's indices, vertices, normals,
     // texture coordinates and colours, and the file's three lists.
@@ -78,8 +79,14 @@ private:
     void checkReferences(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     std::uint32_t vertexOf(const ParsedChunk& chunk, std::uint32_t number, std::size_t line);
     std::uint32_t createVertex(const ParsedReference& reference, std::size_t line);
-    void appendTexCoord(const FaceReference& written, const float* uv);
-    void appendColor(std::uint32_t vertex, const float* rgb);
+    // The file's first texture coordinate, of vertex `before`: the vertices before it get
+    // theirs, with room for vertexCount.
+    void startTexCoords(std::size_t before, std::size_t vertexCount);
+    FileLists fileLists() const;
+    // The data of a vertex whose reference resolved, from the file's lists.
+    static bool copyVertex(const FaceReference& written, const ResolvedReference& resolved,
+                           const FileLists& lists, float* xyz, float* normal, float* uv,
+                           float* rgb);
     void selectMaterial(std::string_view name);
     bool resolveDeferred();
     void endGroups();
