@@ -35,7 +35,7 @@ static_assert(READ_PADDING <= InputFile::PADDING, "chunks must be padded for wor
 namespace
 {
 
-// Chunks of this size up to MAX_THREADS threads: every thread holds a chunk and its parse (about
+// Chunks of this size up to four threads: every thread holds a chunk and its parse (about
 // ten times the chunk's bytes), and on one thread the merge then finds the parse still in
 // the cache (0.86x to 0.98x the time of chunks of 1 MiB).
 constexpr std::size_t CHUNK_BYTES = std::size_t(1) << 18;
@@ -451,10 +451,10 @@ bool ObjFileReader::run(InputFile& file)
     file.setLineFilter(isLineUsed);
     fileBytes = file.size();
     const unsigned threads = threadCount(options, fileBytes);
-    // Every thread holds a chunk and its parse, and two more are in flight: beyond the
-    // default's cap of threads, smaller chunks keep the peak about where it is on fewer
-    // (and the read no slower: 15 threads on 128 KiB chunks read as fast as on 256 KiB).
-    const std::size_t chunkBytes = threads > MAX_THREADS ? CHUNK_BYTES / 2 : CHUNK_BYTES;
+    // Every thread holds a chunk and its parse, and two more are in flight: on more than
+    // four threads, chunks of half the size keep the peak within a tenth of one thread's
+    // (on 8 threads 81 against 86-90 MiB for the 2M scans, 1 to 7 % slower; on 15 as fast).
+    const std::size_t chunkBytes = threads > 4 ? CHUNK_BYTES / 2 : CHUNK_BYTES;
     file.setChunkSize(options.chunkBytes != 0 ? options.chunkBytes : chunkBytes);
 
     bool ok = parseAndMerge(file, threads);
