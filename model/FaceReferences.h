@@ -223,6 +223,8 @@ OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end
     return ReferenceStep::Reference;
 }
 
+// The same into the record alone, read in place: for a caller that does not use the numbers
+// again, whom the copies above cost 1 % more instructions on a whole read.
 OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end,
                                                  ParsedReference& reference)
 {

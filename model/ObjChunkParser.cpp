@@ -277,45 +277,38 @@ void readPositionLine(std::string_view line, ParsedChunk& chunk)
 // corners costs four bytes per corner, not a record.
 constexpr std::size_t LONG_FACE_BYTES = 4096;
 
-// The references of a face line's arguments from p on, a record and a corner each; numbered,
-// the record of one seen before is dropped and the corner takes its number. Apart for each
-// case, so that the loop of a line left unnumbered carries none of the numbering's code.
-template <bool NUMBERED>
-ReferenceStep readCorners(const char* p, const char* end, ParsedChunk& chunk)
+// The references of a face line's arguments from p on, a record and a corner each: each
+// reference is read into a record of its own at the end of the list (a copy assembled field
+// by field on the stack and then moved in whole waits on store-to-load forwarding). Here
+// each corner gets a number of its own, which the merge looks up.
+ReferenceStep readUnnumberedCorners(const char* p, const char* end, ParsedChunk& chunk)
 {
     for (;;)
     {
-        // Each reference is read into a record of its own at the end of the list, kept when
-        // it gets a new number: a copy assembled field by field on the stack and then moved
-        // in whole waits on store-to-load forwarding.
         ParsedReference& reference = chunk.references.emplace_back();
-        if constexpr (NUMBERED)
-        {
-            FaceReference written;
-            bool canonical;
-            const ReferenceStep step = readNextReference(p, end, reference, written, canonical);
-            if (step != ReferenceStep::Reference)
-                return step;
-            chunk.corners.push_back(
-                chunk.numbers.numberOfLast(chunk.references, written, canonical));
-        }
-        else
-        {
-            const ReferenceStep step = readNextReference(p, end, reference);
-            if (step != ReferenceStep::Reference)
-                return step;
-            // A number of its own, which the merge looks up.
-            chunk.corners.push_back(static_cast<std::uint32_t>(chunk.references.size() - 1));
-        }
+        const ReferenceStep step = readNextReference(p, end, reference);
+        if (step != ReferenceStep::Reference)
+            return step;
+        chunk.corners.push_back(static_cast<std::uint32_t>(chunk.references.size() - 1));
     }
 }
 
-// Never inlined, so that the numbering's loop has the compiler's inlining budget to itself:
-// merged into its caller, the appends to the arrays had become calls.
+// The same, with the record of a reference seen before dropped and its number taken. Never
+// inlined, so that this loop has the compiler's inlining budget to itself: merged into its
+// caller with the other, the appends to the arrays had become calls.
 OBJ_NEVER_INLINE ReferenceStep readNumberedCorners(const char* p, const char* end,
                                                    ParsedChunk& chunk)
 {
-    return readCorners<true>(p, end, chunk);
+    for (;;)
+    {
+        ParsedReference& reference = chunk.references.emplace_back();
+        FaceReference written;
+        bool canonical;
+        const ReferenceStep step = readNextReference(p, end, reference, written, canonical);
+        if (step != ReferenceStep::Reference)
+            return step;
+        chunk.corners.push_back(chunk.numbers.numberOfLast(chunk.references, written, canonical));
+    }
 }
 
 // The references of an "f" line's arguments (blanks before them skipped).
@@ -326,7 +319,7 @@ void parseFaceLine(std::string_view arguments, std::size_t lineNumber, ParsedChu
     const char* const end = p + arguments.size();
     const ReferenceStep step = chunk.numberEveryFace || arguments.size() > LONG_FACE_BYTES
                                    ? readNumberedCorners(p, end, chunk)
-                                   : readCorners<false>(p, end, chunk);
+                                   : readUnnumberedCorners(p, end, chunk);
     const bool faulty = step != ReferenceStep::End;
     if (faulty)
     {
