@@ -507,10 +507,7 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
     Workers pool(file);
     const std::size_t jobCount = threads + 2;
     for (std::size_t k = 0; k < jobCount; ++k)
-    {
         pool.jobs.push_back(std::make_unique<Job>());
-        pool.freeJobs.push_back(pool.jobs.back().get());
-    }
     pool.parsed.assign(jobCount, nullptr);
     try
     {
@@ -528,6 +525,41 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         Workers*& workers;
         ~Detach() { workers = nullptr; }
     } detach{workers};
+
+    // The first chunk is read and parsed here, while the threads read the next ones. The
+    // file's buffer and every job's storage are sized here first, so that the threads,
+    // which only swap them, never allocate from malloc: a thread that does gets an arena of
+    // 64 MiB of address space of its own (under a limit of address space, 8 threads of them
+    // failed a read that one thread's arena holds).
+    Job* const first = pool.jobs.front().get();
+    bool firstRead, endedFirst;
+    {
+        std::lock_guard<std::mutex> fileLock(pool.fileMutex);
+        firstRead = file.nextChunk(first->bytes, first->text);
+        first->number = pool.chunksRead++;
+        endedFirst = !firstRead || first->text.empty();
+        pool.fileEnded = endedFirst;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        for (std::size_t k = 1; k < jobCount; ++k)
+        {
+            pool.jobs[k]->bytes.resize(first->bytes.size());
+            pool.freeJobs.push_back(pool.jobs[k].get());
+        }
+        pool.readEnded = endedFirst;
+        pool.readFailed = !firstRead;
+        pool.chunkCount = 0;
+        if (endedFirst)
+            pool.freeJobs.push_back(first);
+    }
+    pool.workReady.notify_all();
+    if (!endedFirst)
+    {
+        parseChunk(first->text, first->parsed);
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.parsed[0] = first;
+    }
 
     for (std::size_t next = 0;; ++next)
     {

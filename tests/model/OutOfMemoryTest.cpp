@@ -3,12 +3,14 @@
 // normally with the model as it was (the draw array: empty) and the reason in errorMessage.
 // A program of its own, so that the replaced operator new serves no other test.
 #include "model/NormalSmoothingTestAccess.h"
+#include "model/ObjFileReader.h"
 #include "model/ObjModel.h"
 #include "tests/model/ReaderTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,11 +25,17 @@ namespace
 // Allocations still granted before the next one fails; negative: no limit. Once one has
 // failed, either every later one fails too (memory stays short) or none does.
 thread_local long allocationsLeft = -1;
+// Allocations made on threads a test did not start from, while it counts them.
+thread_local bool countingThread = false;
+std::atomic<bool> countingOthers{false};
+std::atomic<long> othersAllocations{0};
 thread_local bool failuresPersist = false;
 thread_local bool allocationRefused = false;
 
 void* allocate(std::size_t bytes)
 {
+    if (countingOthers && !countingThread)
+        ++othersAllocations;
     if (allocationsLeft == 0)
     {
         allocationRefused = true;
@@ -475,5 +483,40 @@ TEST(OutOfMemory, AReadOnSeveralThreadsThatRunsOutIsReadAgainOnOne)
                 break;
         }
         EXPECT_EQ(readAgain, !persist);
+    }
+}
+
+// glibc gives every thread that allocates from malloc an arena of 64 MiB of address space of
+// its own: a read on several threads whose parsing threads did so failed under a limit of
+// address space that one thread's read fits in. They take nothing from malloc.
+TEST(OutOfMemory, TheParsingThreadsAllocateNothing)
+{
+    TempDir folder;
+    std::string text = "mtllib paint.mtl\n";
+    folder.write("paint.mtl", PAINT_MTL);
+    for (int k = 0; k < 40000; ++k)
+        text += "v " + std::to_string(k) + " " + std::to_string(k % 7) + " 0\nvt 0.5 0.25\n";
+    for (int k = 1; k + 2 <= 40000; ++k)
+        text += (k % 5000 == 0 ? "g part\nusemtl red\n" : "") + std::string("f ") +
+                std::to_string(k) + "/" + std::to_string(k) + " " + std::to_string(k + 1) + "/" +
+                std::to_string(k) + " " + std::to_string(k + 2) + "/" + std::to_string(k + 1) +
+                "\n";
+    const std::string path = folder.write("strip.obj", text);
+    for (unsigned threads : {2u, 4u, 8u})
+    {
+        SCOPED_TRACE(threads);
+        ObjReadOptions options;
+        options.threads = threads;
+        options.chunkBytes = 16384;
+        ASSERT_EQ(ObjFileReader::threadCount(options, text.size()), threads);
+        ObjModel model;
+        countingThread = true;
+        othersAllocations = 0;
+        countingOthers = true;
+        const bool read = model.read(path.c_str(), options);
+        countingOthers = false;
+        countingThread = false;
+        ASSERT_TRUE(read) << model.errorMessage;
+        EXPECT_EQ(othersAllocations, 0);
     }
 }
