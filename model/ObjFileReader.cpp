@@ -254,16 +254,13 @@ struct ObjFileReader::Job
     bool outOfMemory = false;  // reading or parsing the chunk ran out
 };
 
-// The parsing threads and their queue of jobs to parse and to fill; its end stops and joins
-// them, whatever way the read is left (a fault, a read error, out of memory), so that no
-// thread outlives the read. Jobs are queued, and return, as the merge needs them.
 // The parsing threads. A thread with nothing to fill takes a free job, reads the file's next
 // chunk into it (one thread at a time, so that chunks are numbered in file order) and parses
 // it; the calling thread merges the parsed chunks in file order and hands their fills back
 // to the threads, which then free the job. The end of the file, a read error or running out
 // of memory takes the number of the chunk it came instead of, so that the merge meets it in
-// order. Its end stops and joins the threads, whatever way the read is left, so that no
-// thread outlives the read.
+// order. Its end stops and joins the threads, whatever way the read is left (a fault, a read
+// error, out of memory), so that no thread outlives the read.
 struct ObjFileReader::Workers
 {
     InputFile& file;
@@ -703,7 +700,7 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
         return false;
     const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
                           fileNormals.size() / 3};
-    // resolvedSoFar, for every reference at once.
+    // What resolvedSoFar tells, checked inline for every reference first.
     const auto within = [](int number, std::size_t count) {
         return number >= 0 && static_cast<std::size_t>(number) <= count;
     };
