@@ -173,7 +173,10 @@ void ChunkReferenceNumbers::clear()
 
 ParsedChunk::ParsedChunk()
 {
-    constexpr std::size_t INITIAL_BYTES = std::size_t(64) << 10;
+    // Twice a chunk of 256 KiB: an array of a chunk of faces that outgrew 64 KiB took every
+    // parsing thread's first such chunk 3 to 11 ms instead of about 1, all at once on 8
+    // threads, where the calling thread waited for them (0.93x the read of the 2M scans).
+    constexpr std::size_t INITIAL_BYTES = std::size_t(512) << 10;
     const auto reserve = [](auto& array) { array.reserve(INITIAL_BYTES / sizeof(array[0])); };
     reserve(positions);
     reserve(normals);
