@@ -5,6 +5,7 @@
 #include "model/NormalSmoothingTestAccess.h"
 #include "model/ObjFileReader.h"
 #include "model/ObjModel.h"
+#include "model/PageAllocator.h"
 #include "tests/model/ReaderTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -491,6 +492,9 @@ TEST(OutOfMemory, AReadOnSeveralThreadsThatRunsOutIsReadAgainOnOne)
 // address space that one thread's read fits in. They take nothing from malloc.
 TEST(OutOfMemory, TheParsingThreadsAllocateNothing)
 {
+#if !OBJ_PAGE_ALLOCATOR
+    GTEST_SKIP() << "the sanitizers' builds take the parse's arrays from malloc, to check them";
+#endif
     TempDir folder;
     std::string text = "mtllib paint.mtl\n";
     folder.write("paint.mtl", PAINT_MTL);
