@@ -61,13 +61,14 @@ def main():
     args = parser.parse_args()
     cpus = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:args.threads])
     variants = []
-    for spec in args.variant:
-        if len(spec) < 2:
+    for variant in args.variant:
+        if len(variant) < 2:
             sys.exit("--variant needs a name and a read_obj")
+        name, readObj, settings = variant[0], variant[1], variant[2:]
         env = dict(os.environ)
-        env.update(pair.split("=", 1) for pair in spec[2:])
-        command = ["taskset", "-c", cpus, spec[1], "--threads", str(args.threads), args.file]
-        variants.append((spec[0], command, env))
+        env.update(pair.split("=", 1) for pair in settings)
+        command = ["taskset", "-c", cpus, readObj, "--threads", str(args.threads), args.file]
+        variants.append((name, command, env))
     results = {name: [] for name, _, _ in variants}
     if not args.quiet:
         print("| round | variant | wall ms | user ms | sys ms | faults | MiB | "
