@@ -17,6 +17,7 @@
 #include "model/ObjFileReader.h"
 #include "model/ObjModel.h"
 #include "model/PageAllocator.h"
+#include "model/Team.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>
@@ -101,121 +102,6 @@ std::uint64_t positionHash(const PositionKey& key)
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
-}
-
-// [first, last) of `count` items for part `part` of `parts`, in order.
-std::pair<std::size_t, std::size_t> partRange(unsigned part, unsigned parts, std::size_t count)
-{
-    return {count * part / parts, count * (part + 1) / parts};
-}
-
-// Threads that take the steps of one analysis together: run(work) calls work(part) for every
-// part in [0, size()) at once, the last part on the calling thread, and returns when all are
-// done. The threads wait between steps, so that a step costs no thread starts. Helpers that
-// cannot be started leave the team smaller; what a part throws (out of memory) is thrown by
-// run once every part has ended.
-class Team
-{
-public:
-    explicit Team(unsigned wanted);
-    ~Team();
-    Team(const Team&) = delete;
-    Team& operator=(const Team&) = delete;
-
-    unsigned size() const { return static_cast<unsigned>(helpers.size()) + 1; }
-    template <typename Work> void run(const Work& work)
-    {
-        step = [&work](unsigned part) { work(part); };
-        runStep();
-    }
-
-private:
-    void runStep();
-    void serve(unsigned part);
-    void runPart(unsigned part);
-
-    std::mutex mutex;
-    std::condition_variable stepStarted, stepDone;
-    std::function<void(unsigned)> step;
-    std::uint64_t steps = 0;  // started so far
-    unsigned running = 0;     // helpers still in the current step
-    bool closing = false;
-    std::exception_ptr failure;  // the first of the current step
-    std::vector<std::thread> helpers;
-};
-
-Team::Team(unsigned wanted)
-{
-    if (wanted <= 1)
-        return;
-    helpers.reserve(wanted - 1);
-    try
-    {
-        for (unsigned part = 0; part + 1 < wanted; ++part)
-            helpers.emplace_back(&Team::serve, this, part);
-    }
-    catch (const std::system_error&)
-    {
-    }
-}
-
-Team::~Team()
-{
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        closing = true;
-    }
-    stepStarted.notify_all();
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
-void Team::runPart(unsigned part)
-{
-    try
-    {
-        step(part);
-    }
-    catch (...)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!failure)
-            failure = std::current_exception();
-    }
-}
-
-void Team::serve(unsigned part)
-{
-    std::uint64_t done = 0;
-    for (;;)
-    {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            stepStarted.wait(lock, [&] { return closing || steps != done; });
-            if (closing)
-                return;
-            done = steps;
-        }
-        runPart(part);
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0)
-            stepDone.notify_one();
-    }
-}
-
-void Team::runStep()
-{
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        running = static_cast<unsigned>(helpers.size());
-        ++steps;
-    }
-    stepStarted.notify_all();
-    runPart(size() - 1);
-    std::unique_lock<std::mutex> lock(mutex);
-    stepDone.wait(lock, [&] { return running == 0; });
-    if (failure)
-        std::rethrow_exception(std::exchange(failure, nullptr));
 }
 
 // The threads the analysis of a model runs on: as asked, or with 0 as many as suit it.

@@ -3,6 +3,7 @@
 
 #include "model/BoxOfVertices.h"
 #include "model/NumberParsing.h"
+#include "model/Team.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -44,36 +46,12 @@ constexpr std::size_t THREAD_SHARE_BYTES = std::size_t(1) << 20;
 // The default's cap: beyond about eight parsing threads the merge on the calling thread is
 // the bottleneck, and every thread holds a chunk and its parse in memory.
 constexpr unsigned MAX_THREADS = 8;
-// Face normals of fewer triangles are not worth a thread.
+// The passes over a model of fewer triangles are not worth a thread.
 constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
 
 bool isFinite(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
-// Runs work(begin, end) over [0, count) in about equal ranges, one per thread, the last on
-// the calling thread; every thread is joined before it returns. A thread that cannot be
-// started leaves its range to the calling thread.
-template <typename Work> void forRanges(unsigned threads, std::size_t count, Work&& work)
-{
-    std::vector<std::thread> helpers;
-    std::size_t done = 0;
-    const std::size_t step = (count + threads - 1) / std::max(1u, threads);
-    try
-    {
-        for (unsigned k = 1; k < threads && done + step < count; ++k)
-        {
-            helpers.emplace_back(work, done, done + step);
-            done += step;
-        }
-    }
-    catch (const std::system_error&)
-    {
-    }
-    work(done, count);
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 // The room for added elements (of the latest chunk) more, and as many for each of the chunks
@@ -330,36 +308,43 @@ struct ObjFileReader::Workers
         }
     }
 
-    void readAndParse(Job* job)
+    // What reading a chunk into a job came to.
+    enum class Read
     {
-        // What ends the reading is decided under fileMutex, so that the first end is the
-        // one every thread sees.
-        enum class Read
+        Chunk,
+        End,
+        Failed,
+        OutOfMemory,
+        AlreadyEnded,  // another thread met the end first
+    };
+
+    void readAndParse(Job* job) { finishChunk(job, readChunk(job)); }
+
+    // Reads and numbers the next chunk. What ends the reading is decided under fileMutex, so
+    // that the first end is the one every thread sees.
+    Read readChunk(Job* job)
+    {
+        std::lock_guard<std::mutex> fileLock(fileMutex);
+        if (fileEnded)
+            return Read::AlreadyEnded;
+        job->number = chunksRead++;
+        Read read = Read::OutOfMemory;
+        try
         {
-            Chunk,
-            End,
-            Failed,
-            OutOfMemory,
-            AlreadyEnded,
-        } read = Read::AlreadyEnded;
-        {
-            std::lock_guard<std::mutex> fileLock(fileMutex);
-            if (!fileEnded)
-            {
-                job->number = chunksRead++;
-                try
-                {
-                    read = !file.nextChunk(job->bytes, job->text) ? Read::Failed
-                           : job->text.empty()                     ? Read::End
-                                                                   : Read::Chunk;
-                }
-                catch (const std::bad_alloc&)
-                {
-                    read = Read::OutOfMemory;
-                }
-                fileEnded = read != Read::Chunk;
-            }
+            read = !file.nextChunk(job->bytes, job->text) ? Read::Failed
+                   : job->text.empty()                     ? Read::End
+                                                           : Read::Chunk;
         }
+        catch (const std::bad_alloc&)
+        {
+        }
+        fileEnded = read != Read::Chunk;
+        return read;
+    }
+
+    // Parses a chunk read and hands it to the merge, or hands back the job and the end.
+    void finishChunk(Job* job, Read read)
+    {
         job->outOfMemory = read == Read::OutOfMemory;
         if (read == Read::Chunk)
         {
@@ -469,9 +454,11 @@ bool ObjFileReader::run(InputFile& file)
     if (ok)
     {
         endGroups();
-        computeFaceNormals(threads);
-        completeVertexNormals(threads);
-        computeBoundingBox(threads);
+        // One team for the passes over the whole model, which a small one is not worth.
+        Team team(model.indices.size() / 3 < PARALLEL_TRIANGLES ? 1 : threads);
+        computeFaceNormals(team);
+        completeVertexNormals(team);
+        computeBoundingBox(team);
     }
     return ok;
 }
@@ -529,14 +516,7 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
     // 64 MiB of address space of its own (under a limit of address space, 8 threads of them
     // failed a read that one thread's arena holds).
     Job* const first = pool.jobs.front().get();
-    bool firstRead, endedFirst;
-    {
-        std::lock_guard<std::mutex> fileLock(pool.fileMutex);
-        firstRead = file.nextChunk(first->bytes, first->text);
-        first->number = pool.chunksRead++;
-        endedFirst = !firstRead || first->text.empty();
-        pool.fileEnded = endedFirst;
-    }
+    const Workers::Read firstRead = pool.readChunk(first);
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         for (std::size_t k = 1; k < jobCount; ++k)
@@ -544,19 +524,9 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
             pool.jobs[k]->bytes.resize(first->bytes.size());
             pool.freeJobs.push_back(pool.jobs[k].get());
         }
-        pool.readEnded = endedFirst;
-        pool.readFailed = !firstRead;
-        pool.chunkCount = 0;
-        if (endedFirst)
-            pool.freeJobs.push_back(first);
     }
     pool.workReady.notify_all();
-    if (!endedFirst)
-    {
-        parseChunk(first->text, first->parsed);
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.parsed[0] = first;
-    }
+    pool.finishChunk(first, firstRead);
 
     for (std::size_t next = 0;; ++next)
     {
@@ -680,11 +650,20 @@ namespace
 // Whether the entries a reference names are known before the whole file is read: positive
 // numbers within the lists read so far (lists only grow). Entries counted from the end
 // are not, nor entries beyond what has been read.
+bool namesEntriesReadSoFar(const FaceReference& written, const ListSizes& sizes)
+{
+    const auto within = [](int number, std::size_t count) {
+        return number >= 0 && static_cast<std::size_t>(number) <= count;
+    };
+    return written.position != 0 && within(written.position, sizes.positions) &&
+           within(written.texCoord, sizes.texCoords) && within(written.normal, sizes.normals);
+}
+
+// The same, with the entries.
 bool resolvedSoFar(const FaceReference& written, const ListSizes& sizes,
                    ResolvedReference& resolved)
 {
-    return written.position > 0 && written.texCoord >= 0 && written.normal >= 0 &&
-           resolveReference(written, sizes, resolved);
+    return namesEntriesReadSoFar(written, sizes) && resolveReference(written, sizes, resolved);
 }
 
 }  // namespace
@@ -700,17 +679,9 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
         return false;
     const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
                           fileNormals.size() / 3};
-    // What resolvedSoFar tells, checked inline for every reference first.
-    const auto within = [](int number, std::size_t count) {
-        return number >= 0 && static_cast<std::size_t>(number) <= count;
-    };
     for (const ParsedReference& reference : chunk.references)
-    {
-        const FaceReference& w = reference.written;
-        if (w.position == 0 || !within(w.position, sizes.positions) ||
-            !within(w.texCoord, sizes.texCoords) || !within(w.normal, sizes.normals))
+        if (!namesEntriesReadSoFar(reference.written, sizes))
             return false;
-    }
 
     // Groups and materials in order; a group starts and ends where the triangles before
     // its line end, which the fill writes later. A chunk of faces alone, nearly every
@@ -726,12 +697,15 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
     for (std::size_t k = 0; chunk.namingElements != 0 && k < chunk.elements.size(); ++k)
     {
         const ChunkElement& element = chunk.elements[k];
-        if (element.kind != ChunkElement::Kind::Face || model.currentGroupIndex == -1)
-            model.indices.resize(indexEnd);
+        if (element.kind == ChunkElement::Kind::Face && model.currentGroupIndex != -1)
+        {
+            indexEnd += 3 * (std::size_t(element.count) - 2);
+            continue;
+        }
+        model.indices.resize(indexEnd);  // where the group that starts or ends here does
         if (element.kind == ChunkElement::Kind::Face)
         {
-            if (model.currentGroupIndex == -1)
-                startDefaultGroup();
+            startDefaultGroup();
             indexEnd += 3 * (std::size_t(element.count) - 2);
         }
         else
@@ -791,18 +765,19 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
     fill.lists = fileLists();
     fill.sizes = sizes;
     fill.normalsMissing = 0;
-    PagesAhead* const pagesAhead = workers->pagesAhead;
-    PageRange* ahead = fill.pagesAhead;
-    *ahead++ = pagesAhead[0].next(model.indices, chunk.indexCount);
-    std::vector<float>* const floatArrays[] = {&model.vertices, &model.normals, &model.texCoords,
-                                               &model.colors};
-    const std::size_t grown[] = {3 * made, 3 * made, anyTexCoord ? 2 * made : 0,
-                                 colored ? 3 * made : 0};
-    for (std::size_t k = 0; k < std::size(floatArrays); ++k)
-        *ahead++ = pagesAhead[1 + k].next(*floatArrays[k], grown[k]);
-    *ahead++ = pagesAhead[5].next(fileVertices, chunk.positions.size());
-    *ahead++ = pagesAhead[6].next(fileNormals, chunk.normals.size());
-    *ahead++ = pagesAhead[7].next(fileTexCoords, chunk.texCoords.size());
+    std::size_t array = 0;  // each growing array's pages, in the order of GROWING_ARRAYS
+    const auto ahead = [&](const auto& values, std::size_t grown) {
+        fill.pagesAhead[array] = workers->pagesAhead[array].next(values, grown);
+        ++array;
+    };
+    ahead(model.indices, chunk.indexCount);
+    ahead(model.vertices, 3 * made);
+    ahead(model.normals, 3 * made);
+    ahead(model.texCoords, anyTexCoord ? 2 * made : 0);
+    ahead(model.colors, colored ? 3 * made : 0);
+    ahead(fileVertices, chunk.positions.size());
+    ahead(fileNormals, chunk.normals.size());
+    ahead(fileTexCoords, chunk.texCoords.size());
     return true;
 }
 
@@ -1166,7 +1141,7 @@ void ObjFileReader::endGroups()
     groups = std::move(kept);
 }
 
-void ObjFileReader::computeFaceNormals(unsigned threads)
+void ObjFileReader::computeFaceNormals(Team& team)
 {
     // The corners are handed over where they lie in vertices, three floats as a Vector3 is
     // laid out: copies built on the stack right before each call made it wait on
@@ -1174,8 +1149,8 @@ void ObjFileReader::computeFaceNormals(unsigned threads)
     const Vector3* positions = reinterpret_cast<const Vector3*>(model.vertices.data());
     const std::uint32_t* indices = model.indices.data();
     const std::size_t triangleCount = model.indices.size() / 3;
-    const unsigned faceThreads = triangleCount < PARALLEL_TRIANGLES ? 1 : threads;
-    if (faceThreads > 1 && triangleCount > model.faceNormals.capacity())
+    const unsigned parts = team.size();
+    if (parts > 1 && triangleCount > model.faceNormals.capacity())
     {
         // The array's pages are faulted in on all threads first, so that sizing it (which
         // writes every element) does not take them one by one on the calling thread.
@@ -1183,22 +1158,23 @@ void ObjFileReader::computeFaceNormals(unsigned threads)
         char* const data = reinterpret_cast<char*>(model.faceNormals.data());
         const PageRange whole = pagesWithin(data, data + triangleCount * sizeof(Vector3));
         const std::size_t pages = static_cast<std::size_t>(whole.end - whole.begin) / pageSize();
-        forRanges(faceThreads, pages, [&](std::size_t begin, std::size_t end) {
-            populatePages(PageRange{whole.begin + begin * pageSize(), whole.begin + end * pageSize()});
+        team.run([&](unsigned part) {
+            const auto [first, last] = partRange(part, parts, pages);
+            populatePages(PageRange{whole.begin + first * pageSize(), whole.begin + last * pageSize()});
         });
     }
     model.faceNormals.resize(triangleCount);
     Vector3* faceNormals = model.faceNormals.data();
-    const auto work = [=](std::size_t begin, std::size_t end) {
-        for (std::size_t t = begin; t < end; ++t)
+    team.run([&](unsigned part) {
+        const auto [first, last] = partRange(part, parts, triangleCount);
+        for (std::size_t t = first; t < last; ++t)
             faceNormals[t] = ObjModel::computeFaceNormal(positions[indices[3 * t]],
                                                          positions[indices[3 * t + 1]],
                                                          positions[indices[3 * t + 2]]);
-    };
-    forRanges(faceThreads, triangleCount, work);
+    });
 }
 
-void ObjFileReader::completeVertexNormals(unsigned threads)
+void ObjFileReader::completeVertexNormals(Team& team)
 {
     // A vertex without a usable normal of its own takes the normal of the first triangle
     // that uses it and has one: the triangle it was created in, unless that one has no
@@ -1217,31 +1193,25 @@ void ObjFileReader::completeVertexNormals(unsigned threads)
     // of the triangles up to its end: each part completes those, looking from its first
     // triangle on, so that every vertex is written by one thread and takes the triangle a
     // look through all of them in order would give it.
-    const std::size_t parts = triangleCount < PARALLEL_TRIANGLES ? 1 : threads;
-    const std::size_t step = (triangleCount + parts - 1) / parts;
+    const unsigned parts = team.size();
     std::vector<std::size_t> firstVertex(parts + 1, 0);  // of each part's vertices
-    const auto eachPart = [&](auto&& work) {
-        forRanges(static_cast<unsigned>(parts), parts, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t part = begin; part < end; ++part)
-                work(part);
-        });
-    };
-    eachPart([&](std::size_t part) {
+    team.run([&](unsigned part) {
         std::size_t largest = 0;
-        const std::size_t end = std::min(triangleCount, (part + 1) * step);
-        for (std::size_t k = 3 * std::min(triangleCount, part * step); k < 3 * end; ++k)
+        const auto [begin, end] = partRange(part, parts, triangleCount);
+        for (std::size_t k = 3 * begin; k < 3 * end; ++k)
             largest = std::max<std::size_t>(largest, std::size_t(indices[k]) + 1);
         firstVertex[part + 1] = largest;
     });
     for (std::size_t part = 0; part < parts; ++part)
         firstVertex[part + 1] = std::max(firstVertex[part], firstVertex[part + 1]);
     std::vector<std::size_t> stillMissing(parts, 0);
-    eachPart([&](std::size_t part) {
+    team.run([&](unsigned part) {
         const std::size_t low = firstVertex[part], high = firstVertex[part + 1];
         std::size_t missing = 0;
         for (std::size_t v = low; v < high; ++v)
             missing += std::isnan(normals[3 * v]) ? 1 : 0;
-        for (std::size_t t = part * step; t < triangleCount && missing > 0; ++t)
+        for (std::size_t t = partRange(part, parts, triangleCount).first;
+             t < triangleCount && missing > 0; ++t)
         {
             const Vector3& faceNormal = faceNormals[t];
             if (!isFinite(&faceNormal.x))
@@ -1272,19 +1242,14 @@ void ObjFileReader::completeVertexNormals(unsigned threads)
     normalsMissing = 0;
 }
 
-void ObjFileReader::computeBoundingBox(unsigned threads)
+void ObjFileReader::computeBoundingBox(Team& team)
 {
     const std::size_t vertexCount = model.vertices.size() / 3;
-    const unsigned parts = vertexCount < PARALLEL_TRIANGLES ? 1 : threads;
+    const unsigned parts = team.size();
     std::vector<BoundingBox> boxes(parts, emptyBox());
-    const std::size_t step = (vertexCount + parts - 1) / parts;
-    forRanges(parts, parts, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t part = begin; part < end; ++part)
-        {
-            const std::size_t first = std::min(vertexCount, part * step);
-            extendBox(boxes[part], model.vertices.data() + 3 * first,
-                      std::min(vertexCount, first + step) - first);
-        }
+    team.run([&](unsigned part) {
+        const auto [begin, end] = partRange(part, parts, vertexCount);
+        extendBox(boxes[part], model.vertices.data() + 3 * begin, end - begin);
     });
     model.boundingBox = emptyBox();
     for (const BoundingBox& box : boxes)

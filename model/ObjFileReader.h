@@ -33,6 +33,8 @@
 #include <unordered_map>
 #include <vector>
 
+class Team;
+
 class ObjFileReader
 {
 public:
@@ -90,9 +92,10 @@ private:
     void selectMaterial(std::string_view name);
     bool resolveDeferred();
     void endGroups();
-    void computeFaceNormals(unsigned threads);
-    void completeVertexNormals(unsigned threads);
-    void computeBoundingBox(unsigned threads);  // as the model's own, in parts
+    // The passes over the whole model, in a part per thread of the team.
+    void computeFaceNormals(Team& team);
+    void completeVertexNormals(Team& team);
+    void computeBoundingBox(Team& team);  // as the model's own, in parts
     void releaseWorkState();
     void stop(std::string message);  // the first fault met in file order
     std::string readError(std::string_view what, std::size_t lineNumber,
