@@ -589,6 +589,17 @@ void ObjFileReader::makeRoom(std::vector<T>& array, std::size_t added, double ch
     reserveForTheRest(array, added, chunksLeft);
 }
 
+void ObjFileReader::makeEntryRoom(std::size_t added, double chunksLeft)
+{
+    // Grown one doubling after another, the entries were copied, and their new pages
+    // faulted in, on the calling thread: a tenth of its time on eight threads. No fill
+    // looks at them.
+    const auto& entries = vertexTokenMap.chainEntries();
+    const std::size_t wanted = roomForTheRest(entries, added, chunksLeft);
+    if (wanted > entries.capacity())
+        vertexTokenMap.reserve(std::max(wanted, entries.capacity() + entries.capacity() / 2));
+}
+
 bool ObjFileReader::mergeChunk(const ParsedChunk& chunk, Job* job)
 {
     const std::size_t lineBase = lineCount;
@@ -717,6 +728,7 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
 
     // The vertex of each distinct reference, in order of first use; a new one takes the
     // next number.
+    const std::size_t entriesBefore = vertexTokenMap.chainEntries().size();
     job.vertexOfNumber.resize(chunk.references.size());
     const std::uint32_t firstVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
     std::uint32_t nextVertex = firstVertex;
@@ -735,6 +747,8 @@ bool ObjFileReader::mergeForFill(const ParsedChunk& chunk, Job& job, double chun
         }
     }
     const std::size_t made = nextVertex - firstVertex;
+    const std::size_t entriesAdded = vertexTokenMap.chainEntries().size() - entriesBefore;
+    makeEntryRoom(entriesAdded, chunksLeft);
     if (madeTexCoord && !anyTexCoord)
         startTexCoords(firstVertex, nextVertex);  // no fill has written any: it may move
     const bool colored = !fileColors.empty();

@@ -72,6 +72,8 @@ private:
     // the fills still out write into these arrays where they lie, so they are waited for
     // before any array moves.
     template <typename T> void makeRoom(std::vector<T>& array, std::size_t added, double chunksLeft);
+    // The same for the map's chain entries, which the lookups of a chunk added to.
+    void makeEntryRoom(std::size_t added, double chunksLeft);
     void waitForFills();
     static void fillChunk(Job& job);
     void mergeElements(const ParsedChunk& chunk, std::size_t lineBase);

@@ -30,7 +30,10 @@ public:
     // Written position numbers up to positionCount (either sign) may take the direct slots
     // from now on: the positions read so far. The count only grows during a read.
     void allowPositions(std::size_t positionCount) { slotLimit = positionCount; }
-    void reserve(std::size_t vertexGuess) { entries.reserve(vertexGuess); }
+    // Room for that many chain entries in all (one per reference of a position and a
+    // texture coordinate or normal that was new), so that they need not grow, and move,
+    // one doubling after another.
+    void reserve(std::size_t entryCount) { entries.reserve(entryCount); }
 
     // The vertex stored for the canonical reference, or, when there is none, stores
     // newVertex for it and returns newVertex. Any numbers: a reference to a position not
@@ -94,6 +97,9 @@ public:
 
     // The same for a reference keyed by its text.
     std::uint32_t findOrInsertText(std::string_view text, std::uint32_t newVertex);
+
+    // The chain entries, in order of insertion: how many there are, and their room.
+    const auto& chainEntries() const { return entries; }
 
     bool empty() const
     {
