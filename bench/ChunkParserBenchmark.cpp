@@ -58,7 +58,7 @@ void parseEveryChunk(benchmark::State& state, const std::string& path, bool numb
         for (const std::string_view chunk : chunks)
         {
             parseChunk(chunk, parsed);
-            corners += parsed.corners.size();
+            corners += parsed.corners.size() + parsed.writtenCorners.size();
         }
         benchmark::DoNotOptimize(corners);
     }

@@ -183,6 +183,7 @@ ParsedChunk::ParsedChunk()
     reserve(texCoords);
     reserve(corners);
     reserve(references);
+    reserve(writtenCorners);
     reserve(elements);
 }
 
@@ -194,6 +195,7 @@ void ParsedChunk::clear()
     texCoords.clear();
     corners.clear();
     references.clear();
+    writtenCorners.clear();
     elements.clear();
     numbers.clear();
     indexCount = 0;
@@ -280,19 +282,35 @@ void readPositionLine(std::string_view line, ParsedChunk& chunk)
 // corners costs four bytes per corner, not a record.
 constexpr std::size_t LONG_FACE_BYTES = 4096;
 
-// The references of a face line's arguments from p on, a record and a corner each: each
-// reference is read into a record of its own at the end of the list (a copy assembled field
-// by field on the stack and then moved in whole waits on store-to-load forwarding). Here
-// each corner gets a number of its own, which the merge looks up.
-ReferenceStep readUnnumberedCorners(const char* p, const char* end, ParsedChunk& chunk)
+// The references of a face line's arguments from p on, as written: a canonical one is read
+// straight into its corner; any other is read into a record of its own at the end of
+// references, which its corner names. Like the numbered reading, it leaves one record more
+// at the end: the faulty reference's, or an empty one.
+ReferenceStep readWrittenCorners(const char* p, const char* end, ParsedChunk& chunk)
 {
     for (;;)
     {
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end)
+        {
+            chunk.references.emplace_back();
+            return ReferenceStep::End;
+        }
+        const char* const start = p;
+        FaceReference& written = chunk.writtenCorners.emplace_back();
+        if (faceReferenceDetail::readCanonicalReference(p, end, written) &&
+            (p == end || *p == ' '))
+            continue;
         ParsedReference& reference = chunk.references.emplace_back();
-        const ReferenceStep step = readNextReference(p, end, reference);
+        const ReferenceStep step = faceReferenceDetail::readSpelledReference(start, end, reference);
         if (step != ReferenceStep::Reference)
+        {
+            chunk.writtenCorners.pop_back();
             return step;
-        chunk.corners.push_back(static_cast<std::uint32_t>(chunk.references.size() - 1));
+        }
+        p = reference.text.data() + reference.text.size();
+        written = FaceReference{0, static_cast<int>(chunk.references.size() - 1), 0};
     }
 }
 
@@ -317,12 +335,12 @@ OBJ_NEVER_INLINE ReferenceStep readNumberedCorners(const char* p, const char* en
 // The references of an "f" line's arguments (blanks before them skipped).
 void parseFaceLine(std::string_view arguments, std::size_t lineNumber, ParsedChunk& chunk)
 {
-    const std::size_t first = chunk.corners.size();
+    const bool asWritten = !chunk.numberEveryFace && arguments.size() <= LONG_FACE_BYTES;
+    const std::size_t first = asWritten ? chunk.writtenCorners.size() : chunk.corners.size();
     const char* const p = arguments.data();
     const char* const end = p + arguments.size();
-    const ReferenceStep step = chunk.numberEveryFace || arguments.size() > LONG_FACE_BYTES
-                                   ? readNumberedCorners(p, end, chunk)
-                                   : readUnnumberedCorners(p, end, chunk);
+    const ReferenceStep step =
+        asWritten ? readWrittenCorners(p, end, chunk) : readNumberedCorners(p, end, chunk);
     const bool faulty = step != ReferenceStep::End;
     if (faulty)
     {
@@ -332,7 +350,8 @@ void parseFaceLine(std::string_view arguments, std::size_t lineNumber, ParsedChu
         chunk.faultText = chunk.references.back().text;
     }
     chunk.references.pop_back();
-    const std::size_t count = chunk.corners.size() - first;
+    const std::size_t count =
+        (asWritten ? chunk.writtenCorners.size() : chunk.corners.size()) - first;
     if (count == 0)
         return;
     // Fewer than three references make no triangle: the line is skipped, once its
@@ -340,6 +359,7 @@ void parseFaceLine(std::string_view arguments, std::size_t lineNumber, ParsedChu
     // the stack and copied in whole waits on store-to-load forwarding.
     ChunkElement& element = chunk.elements.emplace_back();
     element.kind = !faulty && count >= 3 ? ChunkElement::Kind::Face : ChunkElement::Kind::FaceCheck;
+    element.asWritten = asWritten;
     element.first = static_cast<std::uint32_t>(first);
     element.count = static_cast<std::uint32_t>(count);
     element.line = lineNumber;

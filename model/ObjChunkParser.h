@@ -66,6 +66,9 @@ struct ChunkElement
         MaterialLibrary,  // text: the rest of the line
     };
     Kind kind = Kind::Face;
+    // A face's references are writtenCorners[first, first + count) rather than numbered
+    // corners (ParsedChunk).
+    bool asWritten = false;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     std::size_t line = 0;  // 1-based, within the chunk
@@ -176,6 +179,10 @@ struct ParsedChunk
     // of millions of corners costs about what its text does.
     PageArray<std::uint32_t> corners;
     PageArray<ParsedReference> references;  // distinct, in order of first use
+    // Without numberEveryFace, the references of the faces asWritten: a canonical one as
+    // its numbers (twelve bytes, all the merge needs of it), any other as position 0 (no
+    // reference has it) and texCoord its record's place in references.
+    PageArray<FaceReference> writtenCorners;
     PageArray<ChunkElement> elements;
     std::size_t indexCount = 0;    // of the Face elements' triangles, three per triangle
     std::size_t checkedFaces = 0;  // FaceCheck elements before the fault, if any
@@ -189,8 +196,8 @@ struct ParsedChunk
     ChunkReferenceNumbers numbers;
     // Whether every face line's references are numbered as one (by numbers), so that the
     // merge looks each distinct one up once: worth it where the merge is the bottleneck, on
-    // several threads. Otherwise only long lines are, and each other corner gets a number
-    // of its own, which costs the one thread that parses and merges less.
+    // several threads. Otherwise only long lines are, and the other faces keep their
+    // references as written, which costs the one thread that parses and merges less.
     bool numberEveryFace = true;
 
     // Room for a typical chunk from the start: each time an array of pages grows, the old

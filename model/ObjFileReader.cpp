@@ -895,10 +895,26 @@ void ObjFileReader::startDefaultGroup()
     }
 }
 
+namespace
+{
+
+// The k-th reference of a face element. One kept as written and spelled canonically has no
+// text in the chunk: canonicalText gives it back.
+ParsedReference referenceOf(const ParsedChunk& chunk, const ChunkElement& element, std::size_t k)
+{
+    if (!element.asWritten)
+        return chunk.references[chunk.corners[element.first + k]];
+    const FaceReference& written = chunk.writtenCorners[element.first + k];
+    if (written.position == 0)
+        return chunk.references[static_cast<std::size_t>(written.texCoord)];
+    return ParsedReference{std::string_view(), written, true};
+}
+
+}  // namespace
+
 bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& element,
                               std::size_t line)
 {
-    const std::uint32_t* numbers = chunk.corners.data() + element.first;
     const std::size_t count = element.count;
     if (model.currentGroupIndex == -1)
         startDefaultGroup();
@@ -907,27 +923,35 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
     if (indexCount + 3 * (count - 2) > static_cast<std::size_t>(INT_MAX))
     {
         checkReferences(chunk, element, line);  // a reference naming no entry comes first
-        stop(readError("Too many triangles", line, chunk.references[numbers[0]].text));
+        const ParsedReference first = referenceOf(chunk, element, 0);
+        stop(readError("Too many triangles", line,
+                       first.text.empty() ? canonicalText(first.written) : std::string(first.text)));
         return false;
     }
 
     // Each corner is resolved once, in order, as the fan is written: vertices are thus
     // created in the same order as by looking up every corner of every triangle. Triangles
     // and quads, nearly every face, are written whole, without zeroing their room first.
+    const std::uint32_t* numbers = chunk.corners.data() + element.first;
+    const FaceReference* written = chunk.writtenCorners.data() + element.first;
+    const auto vertexOfCorner = [&](std::size_t i) {
+        return element.asWritten ? vertexOfWritten(chunk, written[i], line)
+                                 : vertexOf(chunk, numbers[i], line);
+    };
     constexpr std::size_t SMALL_FACE = 4;
     if (count <= SMALL_FACE)
     {
         std::uint32_t triangles[3 * (SMALL_FACE - 2)];
         FanWriter fan(triangles);
         for (std::size_t i = 0; i < count; ++i)
-            fan.add(vertexOf(chunk, numbers[i], line));
+            fan.add(vertexOfCorner(i));
         model.indices.insert(model.indices.end(), triangles, triangles + 3 * (count - 2));
         return true;
     }
     model.indices.resize(indexCount + 3 * (count - 2));
     FanWriter fan(model.indices.data() + indexCount);
     for (std::size_t i = 0; i < count; ++i)
-        fan.add(vertexOf(chunk, numbers[i], line));
+        fan.add(vertexOfCorner(i));
     return true;
 }
 
@@ -944,7 +968,20 @@ std::uint32_t ObjFileReader::vertexOf(const ParsedChunk& chunk, std::uint32_t nu
     vertex = reference.canonical ? vertexTokenMap.findOrInsert(reference.written, newVertex)
                                  : vertexTokenMap.findOrInsertText(reference.text, newVertex);
     if (vertex == newVertex)
-        createVertex(reference, line);
+        createVertex(reference.written, reference.canonical ? std::string_view() : reference.text,
+                     line);
+    return vertex;
+}
+
+std::uint32_t ObjFileReader::vertexOfWritten(const ParsedChunk& chunk, const FaceReference& written,
+                                             std::size_t line)
+{
+    if (written.position == 0)
+        return vertexOf(chunk, static_cast<std::uint32_t>(written.texCoord), line);
+    const std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+    const std::uint32_t vertex = vertexTokenMap.findOrInsert(written, newVertex);
+    if (vertex == newVertex)
+        createVertex(written, std::string_view(), line);
     return vertex;
 }
 
@@ -956,7 +993,7 @@ void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement
                           fileNormals.size() / 3};
     for (std::size_t k = 0; k < element.count; ++k)
     {
-        const ParsedReference& reference = chunk.references[chunk.corners[element.first + k]];
+        const ParsedReference reference = referenceOf(chunk, element, k);
         ResolvedReference resolved;
         if (resolvedSoFar(reference.written, sizes, resolved))
             continue;
@@ -968,12 +1005,12 @@ void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement
     }
 }
 
-std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std::size_t line)
+std::uint32_t ObjFileReader::createVertex(const FaceReference& written, std::string_view spelling,
+                                          std::size_t line)
 {
     // What copyVertex writes, appended: on one thread this runs once per new vertex, and
     // appending costs less than making room and writing there.
     const std::uint32_t vertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
-    const FaceReference& written = reference.written;
     const ListSizes sizes{fileVertices.size() / 3, fileTexCoords.size() / 2,
                           fileNormals.size() / 3};
     ResolvedReference resolved;
@@ -1006,9 +1043,9 @@ std::uint32_t ObjFileReader::createVertex(const ParsedReference& reference, std:
         // Filled once the whole file's lists are known; the slots keep what resolving
         // needs until then.
         std::uint32_t detail = 0;
-        if (!reference.canonical)
+        if (!spelling.empty())
         {
-            deferredDetails.push_back(DeferredDetail{written, line, std::string(reference.text)});
+            deferredDetails.push_back(DeferredDetail{written, line, std::string(spelling)});
             detail = static_cast<std::uint32_t>(deferredDetails.size());
         }
         deferred.push_back(Deferred{vertex, detail});

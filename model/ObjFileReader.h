@@ -82,7 +82,11 @@ private:
     bool mergeFace(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     void checkReferences(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     std::uint32_t vertexOf(const ParsedChunk& chunk, std::uint32_t number, std::size_t line);
-    std::uint32_t createVertex(const ParsedReference& reference, std::size_t line);
+    std::uint32_t vertexOfWritten(const ParsedChunk& chunk, const FaceReference& written,
+                                  std::size_t line);
+    // spelling: the text of a reference not spelled canonically, empty for a canonical one.
+    std::uint32_t createVertex(const FaceReference& written, std::string_view spelling,
+                               std::size_t line);
     // The file's first texture coordinate, of vertex `before`: the vertices before it get
     // theirs, with room for vertexCount.
     void startTexCoords(std::size_t before, std::size_t vertexCount);

@@ -1135,6 +1135,33 @@ TEST(ObjReader, OneThreadOrManyCompleteTheSameNormalsAndBoxOnALargeModel)
     expectSameReadWhateverTheSplit(r.folder.path() + "model.obj", {65536u, 1u << 20});
 }
 
+// A face line of thousands of corners is read differently from the short ones: its
+// references share vertices with those of the lines before it all the same, by their text
+// whether spelled canonically or not, and may name a position the file gives later.
+TEST(ObjReader, ALongFaceSharesVerticesWithTheShortOnesBeforeIt)
+{
+    std::string longFace = "f";
+    for (int k = 0; k < 450; ++k)
+        longFace += " 01 +3 4 5";
+    longFace += " 6\n";
+    ASSERT_GT(longFace.size(), 4096u);
+    Reader r;
+    ObjReadOptions one;
+    one.threads = 1;
+    const std::string path = r.folder.write(
+        "model.obj", std::string(SQUARE) + "f 1 2 3\nf 01 2 +3\n" + longFace + "v 9 9 9\n");
+    ASSERT_TRUE(r.model.read(path.c_str(), one));
+    // 1, 2, 3, then 01 and +3, then 4, 5 and 6.
+    const float positions[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 9, 9, 9};
+    EXPECT_EQ(r.model.vertices, std::vector<float>(std::begin(positions), std::end(positions)));
+    ASSERT_EQ(r.model.indices.size(), 3u * (2 + 1801 - 2));
+    EXPECT_EQ(std::vector<std::uint32_t>(r.model.indices.begin(), r.model.indices.begin() + 12),
+              (std::vector<std::uint32_t>{0, 1, 2, 3, 1, 4, 3, 4, 5, 5, 6, 3}));
+    EXPECT_EQ(std::vector<std::uint32_t>(r.model.indices.end() - 3, r.model.indices.end()),
+              (std::vector<std::uint32_t>{6, 7, 3}));
+    expectSameReadWhateverTheSplit(path, {16u, 4093u, 65536u});
+}
+
 TEST(ObjReader, OneThreadOrManyGiveTheSameFirstFault)
 {
     Reader r;
