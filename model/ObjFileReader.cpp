@@ -670,11 +670,18 @@ bool namesEntriesReadSoFar(const FaceReference& written, const ListSizes& sizes)
            within(written.texCoord, sizes.texCoords) && within(written.normal, sizes.normals);
 }
 
-// The same, with the entries.
+// The same, with the entries: those of positive numbers, k naming entry k - 1.
 bool resolvedSoFar(const FaceReference& written, const ListSizes& sizes,
                    ResolvedReference& resolved)
 {
-    return namesEntriesReadSoFar(written, sizes) && resolveReference(written, sizes, resolved);
+    if (!namesEntriesReadSoFar(written, sizes))
+        return false;
+    const auto entry = [](int number) {
+        return number != 0 ? static_cast<std::uint32_t>(number - 1) : 0u;
+    };
+    resolved = ResolvedReference{entry(written.position), entry(written.texCoord),
+                                 entry(written.normal)};
+    return true;
 }
 
 }  // namespace
@@ -912,6 +919,20 @@ ParsedReference referenceOf(const ParsedChunk& chunk, const ChunkElement& elemen
 
 }  // namespace
 
+// Inlined by force into mergeFace, its one caller: it runs once per corner.
+OBJ_FORCE_INLINE std::uint32_t ObjFileReader::vertexOfWritten(const ParsedChunk& chunk,
+                                                              const FaceReference& written,
+                                                              std::size_t line)
+{
+    if (written.position == 0)
+        return vertexOf(chunk, static_cast<std::uint32_t>(written.texCoord), line);
+    const std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+    const std::uint32_t vertex = vertexTokenMap.findOrInsert(written, newVertex);
+    if (vertex == newVertex)
+        createVertex(written, std::string_view(), line);
+    return vertex;
+}
+
 bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& element,
                               std::size_t line)
 {
@@ -973,17 +994,6 @@ std::uint32_t ObjFileReader::vertexOf(const ParsedChunk& chunk, std::uint32_t nu
     return vertex;
 }
 
-std::uint32_t ObjFileReader::vertexOfWritten(const ParsedChunk& chunk, const FaceReference& written,
-                                             std::size_t line)
-{
-    if (written.position == 0)
-        return vertexOf(chunk, static_cast<std::uint32_t>(written.texCoord), line);
-    const std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
-    const std::uint32_t vertex = vertexTokenMap.findOrInsert(written, newVertex);
-    if (vertex == newVertex)
-        createVertex(written, std::string_view(), line);
-    return vertex;
-}
 
 
 void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement& element,
