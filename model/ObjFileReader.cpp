@@ -1015,8 +1015,11 @@ void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement
     }
 }
 
-std::uint32_t ObjFileReader::createVertex(const FaceReference& written, std::string_view spelling,
-                                          std::size_t line)
+// Flattened: each append's growth path inlined too, which keeps the appends themselves
+// inline (as calls they took a third of its instructions on a read of scans).
+__attribute__((flatten)) std::uint32_t ObjFileReader::createVertex(const FaceReference& written,
+                                                                   std::string_view spelling,
+                                                                   std::size_t line)
 {
     // What copyVertex writes, appended: on one thread this runs once per new vertex, and
     // appending costs less than making room and writing there.
