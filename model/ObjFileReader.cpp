@@ -259,11 +259,44 @@ struct ObjFileReader::Workers
     std::size_t chunkCount = 0;      // the number the end took, once readEnded
     bool readFailed = false;         // the end is a read error
     PagesAhead pagesAhead[GROWING_ARRAYS];
+    // What the merge waits for, under mutex: a thread wakes it only once that is there.
+    // Woken by every chunk parsed and every fill done, it was woken mostly in vain (the
+    // chunks come out of order), and every wake costs both threads a system call.
+    enum class Awaited
+    {
+        Nothing,
+        Chunk,  // the chunk numbered awaitedChunk, or the end in its place
+        Fills,  // every fill done
+    };
+    Awaited awaited = Awaited::Nothing;
+    std::size_t awaitedChunk = 0;
 
     explicit Workers(InputFile& file_)
         : file(file_)
     {
     }
+
+    // Whether what the merge waits for is there; under mutex.
+    bool mergeMayGoOn() const
+    {
+        if (awaited == Awaited::Fills)
+            return fillsOut == 0;
+        const Job* slot = parsed[awaitedChunk % parsed.size()];
+        return (slot != nullptr && slot->number == awaitedChunk) ||
+               (readEnded && chunkCount == awaitedChunk);
+    }
+
+    // Waits, with lock held, until what the merge waits for is there.
+    void waitToMerge(std::unique_lock<std::mutex>& lock, Awaited what, std::size_t chunk = 0)
+    {
+        awaited = what;
+        awaitedChunk = chunk;
+        mergeReady.wait(lock, [&] { return mergeMayGoOn(); });
+        awaited = Awaited::Nothing;
+    }
+
+    // Whether a thread that changed what the merge may wait for is to wake it; under mutex.
+    bool mergeToWake() const { return awaited != Awaited::Nothing && mergeMayGoOn(); }
 
     void work()
     {
@@ -293,15 +326,18 @@ struct ObjFileReader::Workers
             if (fill)
             {
                 fillChunk(*job);  // allocates nothing
+                bool wake = false;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     normalsMissing += job->fill.normalsMissing;
                     --fillsOut;
                     freeJobs.push_back(job);
+                    wake = mergeToWake();
                 }
                 // This thread reads the next chunk into the job; the merge may be waiting
                 // for the fills.
-                mergeReady.notify_one();
+                if (wake)
+                    mergeReady.notify_one();
                 continue;
             }
             readAndParse(job);
@@ -346,6 +382,7 @@ struct ObjFileReader::Workers
     void finishChunk(Job* job, Read read)
     {
         job->outOfMemory = read == Read::OutOfMemory;
+        bool wake = false;
         if (read == Read::Chunk)
         {
             try
@@ -378,8 +415,10 @@ struct ObjFileReader::Workers
                 chunkCount = read == Read::OutOfMemory ? job->number + 1 : job->number;
                 readFailed = read == Read::Failed;
             }
+            wake = mergeToWake();
         }
-        mergeReady.notify_one();
+        if (wake)
+            mergeReady.notify_one();
     }
 
     ~Workers()
@@ -533,11 +572,8 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
         Job* job = nullptr;
         {
             std::unique_lock<std::mutex> lock(pool.mutex);
+            pool.waitToMerge(lock, Workers::Awaited::Chunk, next);
             Job*& slot = pool.parsed[next % jobCount];
-            pool.mergeReady.wait(lock, [&] {
-                return (slot != nullptr && slot->number == next) ||
-                       (pool.readEnded && pool.chunkCount == next);
-            });
             if (slot == nullptr || slot->number != next)
             {
                 if (pool.readFailed)
@@ -575,7 +611,7 @@ void ObjFileReader::waitForFills()
     if (workers == nullptr)
         return;
     std::unique_lock<std::mutex> lock(workers->mutex);
-    workers->mergeReady.wait(lock, [&] { return workers->fillsOut == 0; });
+    workers->waitToMerge(lock, Workers::Awaited::Fills);
     normalsMissing += workers->normalsMissing;
     workers->normalsMissing = 0;
 }
