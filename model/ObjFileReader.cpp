@@ -995,13 +995,19 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
         return element.asWritten ? vertexOfWritten(chunk, written[i], line)
                                  : vertexOf(chunk, numbers[i], line);
     };
-    constexpr std::size_t SMALL_FACE = 4;
-    if (count <= SMALL_FACE)
+    if (count <= 4)
     {
-        std::uint32_t triangles[3 * (SMALL_FACE - 2)];
-        FanWriter fan(triangles);
-        for (std::size_t i = 0; i < count; ++i)
-            fan.add(vertexOfCorner(i));
+        // The fan of a triangle or a quad, its corners in order: 0 1 2, then 2 3 0.
+        std::uint32_t triangles[6];
+        triangles[0] = vertexOfCorner(0);
+        triangles[1] = vertexOfCorner(1);
+        triangles[2] = vertexOfCorner(2);
+        if (count == 4)
+        {
+            triangles[3] = triangles[2];
+            triangles[4] = vertexOfCorner(3);
+            triangles[5] = triangles[0];
+        }
         model.indices.insert(model.indices.end(), triangles, triangles + 3 * (count - 2));
         return true;
     }
