@@ -138,12 +138,13 @@ OBJ_FORCE_INLINE bool readCanonicalNumber(const char*& p, const char* end, int& 
     }
     if (p == end || *p < '1' || *p > '9')
         return false;
+    // The next number's load waits for p, which waits for the count: a run of digits that
+    // goes past end (into the padding) is read digit by digit below rather than cut to
+    // end here, so that only a predicted branch waits for that comparison.
     const std::uint64_t word = loadDigitWord(p);
     unsigned digits = leadingDigitCount(word);
-    if (digits > static_cast<unsigned>(end - p))
-        digits = static_cast<unsigned>(end - p);
     long long magnitude = 0;
-    if (digits < 8)
+    if (digits < 8 && digits <= static_cast<unsigned>(end - p))
     {
         magnitude = leadingDigitsValue(word, digits);
         p += digits;
