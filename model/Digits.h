@@ -25,11 +25,13 @@ inline std::uint64_t loadDigitWord(const char* p)
 // How many of the word's bytes, from the first on, are the digits '0' .. '9' (0 .. 8).
 inline unsigned leadingDigitCount(std::uint64_t word)
 {
-    // Digits become 0 .. 9; a byte is no digit when its value is 10 or more, which adding
-    // 0x76 to its low seven bits (never carrying out of the byte) or its own high bit shows.
-    const std::uint64_t values = word ^ 0x3030303030303030ull;
+    // A byte below '0' sets its high bit when '0' is subtracted from it, one above '9' when
+    // 0x46 is added (0x3A + 0x46 = 0x80; one of 0x80 or more has it either way). The
+    // borrows and carries between bytes start at a byte that is no digit, so they change
+    // only the bytes after the first one: two independent steps where there were four in
+    // a row, on the way from a number's load to where the next one starts.
     const std::uint64_t nonDigits =
-        (((values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | values) &
+        ((word - 0x3030303030303030ull) | (word + 0x4646464646464646ull)) &
         0x8080808080808080ull;
     return nonDigits == 0 ? 8u : static_cast<unsigned>(__builtin_ctzll(nonDigits)) / 8u;
 }
