@@ -997,18 +997,23 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
     };
     if (count <= 4)
     {
-        // The fan of a triangle or a quad, its corners in order: 0 1 2, then 2 3 0.
-        std::uint32_t triangles[6];
-        triangles[0] = vertexOfCorner(0);
-        triangles[1] = vertexOfCorner(1);
-        triangles[2] = vertexOfCorner(2);
+        // The fan of a triangle or a quad, its corners in order: 0 1 2, then 2 3 0. Appended
+        // from registers: copied from an array on the stack, the corners stored one by one
+        // were loaded back two at a time, which waits on store-to-load forwarding.
+        std::vector<std::uint32_t>& indices = model.indices;
+        const std::uint32_t first = vertexOfCorner(0);
+        const std::uint32_t second = vertexOfCorner(1);
+        const std::uint32_t third = vertexOfCorner(2);
+        indices.push_back(first);
+        indices.push_back(second);
+        indices.push_back(third);
         if (count == 4)
         {
-            triangles[3] = triangles[2];
-            triangles[4] = vertexOfCorner(3);
-            triangles[5] = triangles[0];
+            const std::uint32_t fourth = vertexOfCorner(3);
+            indices.push_back(third);
+            indices.push_back(fourth);
+            indices.push_back(first);
         }
-        model.indices.insert(model.indices.end(), triangles, triangles + 3 * (count - 2));
         return true;
     }
     model.indices.resize(indexCount + 3 * (count - 2));
