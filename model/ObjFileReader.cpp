@@ -46,6 +46,11 @@ constexpr std::size_t THREAD_SHARE_BYTES = std::size_t(1) << 20;
 // The default's cap: beyond about eight parsing threads the merge on the calling thread is
 // the bottleneck, and every thread holds a chunk and its parse in memory.
 constexpr unsigned MAX_THREADS = 8;
+// However many threads are asked for, at most this many parse: each holds a chunk and its parse
+// (about 1 MiB on the merge's 128 KiB chunks), and beyond eight the merge is the bottleneck
+// anyway. On 15 threads, 12 jobs instead of 17 kept the peak of the 2M scans at 80 instead of
+// 85 MiB (1.06x one thread's) and were as fast; the passes after the merge still take every thread.
+constexpr unsigned MAX_PARSING_THREADS = 10;
 // The passes over a model of fewer triangles are not worth a thread.
 constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
 
@@ -525,16 +530,17 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
 
     // Several threads: the workers read and parse chunks ahead, the calling thread merges
     // them in file order as they are done, and a worker fills in what the merge left to it.
-    // A job is reused once its fill is done; one per thread and two more exist, so that
-    // memory stays bounded by the chunk size.
+    // A job is reused once its fill is done; one per parsing thread and two more exist, so
+    // that memory stays bounded by the chunk size.
     Workers pool(file);
-    const std::size_t jobCount = threads + 2;
+    const unsigned parsingThreads = std::min(threads, MAX_PARSING_THREADS);
+    const std::size_t jobCount = parsingThreads + 2;
     for (std::size_t k = 0; k < jobCount; ++k)
         pool.jobs.push_back(std::make_unique<Job>());
     pool.parsed.assign(jobCount, nullptr);
     try
     {
-        for (unsigned k = 0; k < threads; ++k)
+        for (unsigned k = 0; k < parsingThreads; ++k)
             pool.threads.emplace_back([&pool] { pool.work(); });
     }
     catch (const std::system_error&)
