@@ -105,6 +105,19 @@ TEST(NumberParsing, TokensReadInPlaceMatchParseReal)
         "1e5",
         "1.5e-3",
         "1e",
+        "1e+",
+        "1e-",
+        "1E22",
+        "1e23",
+        "1.5e-21",
+        "1.5e-22",
+        "1e05x",
+        "5e-5e5",
+        "1e-005",
+        "0.00139696",
+        "-8.82879e-05",
+        "0.000000000000001",
+        "1234567.123456789",
         "-0x1p3",
         "+2",
         "nan",
@@ -128,29 +141,40 @@ TEST(NumberParsing, TokensReadInPlaceMatchParseReal)
 
 // Short decimals, the exporters' spelling, take a path that multiplies by an inverse power
 // of ten and divides only near a float rounding boundary: every such spelling must still
-// narrow exactly as atof's value does.
+// narrow exactly as atof's value does. Fractions run to 16 digits (leading zeros of small
+// values fill the first word) and short exponents follow some, on both sides of the limits
+// of that path.
 TEST(NumberParsing, ShortDecimalsReadInPlaceMatchAtof)
 {
     std::mt19937_64 random(11);
-    char text[40];
+    char text[64];
+    const char* const exponentForms[] = {"e", "E", "e+", "e-"};
     for (int i = 0; i < 2000000; ++i)
     {
         const int integerDigits = static_cast<int>(random() % 8);
-        const int fractionDigits = static_cast<int>(random() % 8);
-        const unsigned long long scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-        const unsigned long long integer = random() % scale[integerDigits];
-        const unsigned long long fraction = random() % scale[fractionDigits];
-        const int length =
-            fractionDigits == 0
-                ? std::snprintf(text, sizeof text, "%s%llu", random() % 2 ? "-" : "", integer)
-                : std::snprintf(text, sizeof text, "%s%llu.%0*llu", random() % 2 ? "-" : "",
-                                integer, fractionDigits, fraction);
+        const int fractionDigits = static_cast<int>(random() % (i % 2 == 0 ? 8 : 17));
+        unsigned long long integer = 0;
+        for (int k = 0; k < integerDigits; ++k)
+            integer = integer * 10 + random() % 10;
+        int length = std::snprintf(text, sizeof text, "%s%llu", random() % 2 ? "-" : "", integer);
+        if (fractionDigits > 0)
+        {
+            text[length++] = '.';
+            for (int k = 0; k < fractionDigits; ++k)
+                text[length++] =
+                    static_cast<char>('0' + (k < 6 && random() % 3 == 0 ? 0 : random() % 10));
+        }
+        if (random() % 4 == 0)
+            length +=
+                std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                              "%s%0*d", exponentForms[random() % 4],
+                              static_cast<int>(1 + random() % 3), static_cast<int>(random() % 40));
         std::memset(text + length, ' ', READ_PADDING);
         float value = 0.0f;
-        parseRealToken(text, text + length, value);
+        const char* end = parseRealToken(text, text + length, value);
         text[length] = '\0';
         const float expected = static_cast<float>(std::atof(text));
-        if (bitsOf(value) != bitsOf(expected))
+        if (bitsOf(value) != bitsOf(expected) || end != text + length)
         {
             ADD_FAILURE() << text << ": " << value << " instead of " << expected;
             return;
