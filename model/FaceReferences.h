@@ -195,37 +195,17 @@ OBJ_FORCE_INLINE bool readCanonicalReference(const char*& p, const char* end,
 ReferenceStep readSpelledReference(const char* start, const char* end, ParsedReference& reference);
 }  // namespace faceReferenceDetail
 
-// Inlined by force as well: called once per corner, and the record it fills is the caller's.
-// written and canonical get the numbers and form too, where a caller that goes on to use
-// them has them in registers: loaded back from the record, two narrow stores read as one
-// wide load wait on store-to-load forwarding.
-OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end,
-                                                 ParsedReference& reference, FaceReference& written,
-                                                 bool& canonical)
+// A reference spelled canonically, read in place from p: true with its numbers in written
+// and p after it; false for every other spelling (p then anywhere in it), which
+// readSpelledReference reads from the reference's start. Inlined by force: once per corner.
+OBJ_FORCE_INLINE bool readCanonicalToken(const char*& p, const char* end, FaceReference& written)
 {
-    while (p != end && *p == ' ')
-        ++p;
-    if (p == end)
-        return ReferenceStep::End;
-    const char* const start = p;
     written = FaceReference();
-    canonical =
-        faceReferenceDetail::readCanonicalReference(p, end, written) && (p == end || *p == ' ');
-    reference.written = written;
-    reference.canonical = canonical;
-    if (!canonical)
-    {
-        const ReferenceStep step = faceReferenceDetail::readSpelledReference(start, end, reference);
-        written = reference.written;
-        p = reference.text.data() + reference.text.size();
-        return step;
-    }
-    reference.text = std::string_view(start, static_cast<std::size_t>(p - start));
-    return ReferenceStep::Reference;
+    return faceReferenceDetail::readCanonicalReference(p, end, written) && (p == end || *p == ' ');
 }
 
-// The same into the record alone, read in place: for a caller that does not use the numbers
-// again, whom the copies above cost 1 % more instructions on a whole read.
+// Inlined by force as well: called once per corner, and the record it fills is the caller's,
+// read in place.
 OBJ_FORCE_INLINE ReferenceStep readNextReference(const char*& p, const char* end,
                                                  ParsedReference& reference)
 {

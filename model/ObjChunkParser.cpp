@@ -314,21 +314,45 @@ ReferenceStep readWrittenCorners(const char* p, const char* end, ParsedChunk& ch
     }
 }
 
-// The same, with the record of a reference seen before dropped and its number taken. Never
-// inlined, so that this loop has the compiler's inlining budget to itself: merged into its
-// caller with the other, the appends to the arrays had become calls.
+// The same, numbered as one: a canonical reference is read into registers alone and gets a
+// record only when it is new, every other spelling is read into a record, which is dropped
+// again when it was seen before. Ends, as the other, with a record last (the faulty
+// reference's, or an empty one). Never inlined, so that this loop has the compiler's
+// inlining budget to itself: merged into its caller with the other, the appends to the
+// arrays had become calls.
 OBJ_NEVER_INLINE ReferenceStep readNumberedCorners(const char* p, const char* end,
                                                    ParsedChunk& chunk)
 {
     for (;;)
     {
-        ParsedReference& reference = chunk.references.emplace_back();
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end)
+        {
+            chunk.references.emplace_back();
+            return ReferenceStep::End;
+        }
+        const char* const start = p;
         FaceReference written;
-        bool canonical;
-        const ReferenceStep step = readNextReference(p, end, reference, written, canonical);
-        if (step != ReferenceStep::Reference)
-            return step;
-        chunk.corners.push_back(chunk.numbers.numberOfLast(chunk.references, written, canonical));
+        std::uint32_t number;
+        if (readCanonicalToken(p, end, written))
+        {
+            number = chunk.numbers.numberOf(
+                chunk.references, written,
+                std::string_view(start, static_cast<std::size_t>(p - start)));
+        }
+        else
+        {
+            ParsedReference& reference = chunk.references.emplace_back();
+            const ReferenceStep step =
+                faceReferenceDetail::readSpelledReference(start, end, reference);
+            if (step != ReferenceStep::Reference)
+                return step;
+            p = reference.text.data() + reference.text.size();
+            number = chunk.numbers.numberOfLast(chunk.references);
+        }
+        // One append for both: two of them, the compiler made a call of each.
+        chunk.corners.push_back(number);
     }
 }
 

@@ -86,21 +86,18 @@ struct ChunkElement
 class ChunkReferenceNumbers
 {
 public:
-    // The number of the reference last in references: its own place when it is new, or the
-    // number of the equal one before it, which it is then taken off the list for. Its
-    // numbers and form come as values too, as the reader still holds them in registers:
-    // loaded back from the record just written, they wait on store-to-load forwarding (two
-    // narrow stores read as one wide load cannot be forwarded). Inlined by force up to the
-    // nearby table, where nearly every reference is found or placed: as a call, saving and
+    // The number of a canonically spelled reference (its numbers w, its text): that of the
+    // equal one before it, or the next place in references when it is new, where its record
+    // is then appended; one seen before (most of them: a vertex is a corner of about six
+    // faces) leaves no record to write and take back. Inlined by force up to the nearby
+    // table, where nearly every reference is found or placed: as a call, saving and
     // restoring registers took a third of its instructions.
-    OBJ_FORCE_INLINE std::uint32_t numberOfLast(PageArray<ParsedReference>& references,
-                                                FaceReference w, bool canonical)
+    OBJ_FORCE_INLINE std::uint32_t numberOf(PageArray<ParsedReference>& references, FaceReference w,
+                                            std::string_view text)
     {
-        const std::uint32_t candidate = static_cast<std::uint32_t>(references.size() - 1);
+        const std::uint32_t candidate = static_cast<std::uint32_t>(references.size());
         if (used >= room || base + candidate >= NO_STAMP)
             grow(references, candidate);
-        if (!canonical)
-            return hashedNumberOfLast(references);
         const std::size_t mask = nearby.size() - 1;
         std::size_t slot = nearbySlotOf(w) & mask;
         for (std::size_t probe = 0; probe < NEARBY_PROBES; ++probe, slot = (slot + 1) & mask)
@@ -110,7 +107,9 @@ public:
             {
                 // Not in the hashed table either: a reference goes there only when its
                 // nearby slots are all taken, and they stay taken until both tables are
-                // rebuilt.
+                // rebuilt. The record first: running out of memory leaves the tables as
+                // they were.
+                references.push_back(ParsedReference{text, w, true});
                 ++used;
                 top = candidate + 1;
                 entry = NearbySlot{w, static_cast<std::uint32_t>(base + candidate)};
@@ -118,11 +117,19 @@ public:
             }
             if (entry.written.position == w.position && entry.written.texCoord == w.texCoord &&
                 entry.written.normal == w.normal)
-            {
-                references.pop_back();
                 return static_cast<std::uint32_t>(entry.stamp - base);
-            }
         }
+        references.push_back(ParsedReference{text, w, true});
+        return hashedNumberOfLast(references);
+    }
+    // The number of the reference last in references, spelled otherwise: its own place when
+    // it is new, or the number of the equal one before it, which it is then taken off the
+    // list for.
+    std::uint32_t numberOfLast(PageArray<ParsedReference>& references)
+    {
+        const std::uint32_t candidate = static_cast<std::uint32_t>(references.size() - 1);
+        if (used >= room || base + candidate >= NO_STAMP)
+            grow(references, candidate);
         return hashedNumberOfLast(references);
     }
     void clear();  // forgets every number, keeping tables of ordinary size
