@@ -1282,6 +1282,34 @@ void ObjFileReader::computeFaceNormals(Team& team)
     }
     model.faceNormals.resize(triangleCount);
     Vector3* faceNormals = model.faceNormals.data();
+    if (parts == 1 && normalsMissing > 0)
+    {
+        // One part: the vertices without a normal are completed in the same pass, each
+        // taking the first triangle that uses it and has a direction, as
+        // completeVertexNormals would give it, without reading the triangles twice.
+        float* const normals = model.normals.data();
+        std::size_t missing = normalsMissing;
+        for (std::size_t t = 0; t < triangleCount; ++t)
+        {
+            const std::uint32_t* corners = indices + 3 * t;
+            const Vector3 faceNormal = ObjModel::computeFaceNormal(
+                positions[corners[0]], positions[corners[1]], positions[corners[2]]);
+            faceNormals[t] = faceNormal;
+            if (missing == 0 || !isFinite(&faceNormal.x))
+                continue;
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                float* normal = normals + 3 * std::size_t(corners[corner]);
+                if (std::isnan(normal[0]))
+                {
+                    std::memcpy(normal, &faceNormal.x, 3 * sizeof(float));
+                    --missing;
+                }
+            }
+        }
+        normalsMissing = missing;  // those no triangle gives a direction
+        return;
+    }
     team.run([&](unsigned part) {
         const auto [first, last] = partRange(part, parts, triangleCount);
         for (std::size_t t = first; t < last; ++t)
