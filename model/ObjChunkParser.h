@@ -180,10 +180,10 @@ struct ParsedChunk
     PageArray<float> colors;
     PageArray<float> normals;    // x, y, z per "vn" line, normalised
     PageArray<float> texCoords;  // u, 1 - v per "vt" line
-    // The face lines' references in order, as the chunk numbers them: the k-th is
-    // references[corners[k]]. Equal numbers are equal references; with numberEveryFace,
-    // equal references have equal numbers too. Four bytes per corner, so that a face line
-    // of millions of corners costs about what its text does.
+    // The references of the faces not asWritten in order, as the chunk numbers them: the
+    // k-th is references[corners[k]]. Equal numbers are equal references; with
+    // numberEveryFace, equal references have equal numbers too. Four bytes per corner, so
+    // that a face line of millions of corners costs about what its text does.
     PageArray<std::uint32_t> corners;
     PageArray<ParsedReference> references;  // distinct, in order of first use
     // Without numberEveryFace, the references of the faces asWritten: a canonical one as

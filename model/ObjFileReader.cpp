@@ -987,8 +987,9 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
     {
         checkReferences(chunk, element, line);  // a reference naming no entry comes first
         const ParsedReference first = referenceOf(chunk, element, 0);
-        stop(readError("Too many triangles", line,
-                       first.text.empty() ? canonicalText(first.written) : std::string(first.text)));
+        const std::string text =
+            first.text.empty() ? canonicalText(first.written) : std::string(first.text);
+        stop(readError("Too many triangles", line, text));
         return false;
     }
 
@@ -1046,7 +1047,6 @@ std::uint32_t ObjFileReader::vertexOf(const ParsedChunk& chunk, std::uint32_t nu
                      line);
     return vertex;
 }
-
 
 
 void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement& element,

@@ -82,6 +82,7 @@ private:
     bool mergeFace(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     void checkReferences(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     std::uint32_t vertexOf(const ParsedChunk& chunk, std::uint32_t number, std::size_t line);
+    // The same for a corner kept as written (ParsedChunk::writtenCorners).
     std::uint32_t vertexOfWritten(const ParsedChunk& chunk, const FaceReference& written,
                                   std::size_t line);
     // spelling: the text of a reference not spelled canonically, empty for a canonical one.

@@ -1152,7 +1152,8 @@ TEST(ObjReader, ALongFaceSharesVerticesWithTheShortOnesBeforeIt)
         "model.obj", std::string(SQUARE) + "f 1 2 3\nf 01 2 +3\n" + longFace + "v 9 9 9\n");
     ASSERT_TRUE(r.model.read(path.c_str(), one));
     // 1, 2, 3, then 01 and +3, then 4, 5 and 6.
-    const float positions[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 9, 9, 9};
+    const float positions[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0,
+                               1, 1, 0, 0, 1, 0, 0, 0, 1, 9, 9, 9};
     EXPECT_EQ(r.model.vertices, std::vector<float>(std::begin(positions), std::end(positions)));
     ASSERT_EQ(r.model.indices.size(), 3u * (2 + 1801 - 2));
     EXPECT_EQ(std::vector<std::uint32_t>(r.model.indices.begin(), r.model.indices.begin() + 12),
