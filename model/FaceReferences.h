@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The numbers of one face-vertex reference as written (1-based, negative from the end);
 // 0 marks a field the reference does not have, since 0 itself is never a valid index.
 struct FaceReference
@@ -165,6 +169,43 @@ OBJ_FORCE_INLINE bool readCanonicalNumber(const char*& p, const char* end, int& 
     return true;
 }
 
+// The "t/n" of a canonical "p/t/n" whose t and n have at most 8 digits each and which ends
+// at a blank or at end, from q on (after the first '/'; q + 16 readable): its length, with
+// both numbers in reference, or 0 for anything else, which the number by number reading
+// then reads. Where each number ends comes from one mask of the bytes that are no digits,
+// so that neither waits for the count of the one before it: a file's next reference begins
+// that much sooner.
+OBJ_FORCE_INLINE std::size_t readTexCoordAndNormal(const char* q, const char* end,
+                                                   FaceReference& reference)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // Signed: a byte of 0x80 or more is below '0'.
+    const __m128i nonDigits = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8('0')),
+                                           _mm_cmpgt_epi8(bytes, _mm_set1_epi8('9')));
+    // Two bits past the 16, so that both counts below find a bit.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(nonDigits)) | (3u << 16);
+    const unsigned slash = static_cast<unsigned>(__builtin_ctz(mask));
+    mask &= mask - 1;
+    const unsigned after = static_cast<unsigned>(__builtin_ctz(mask));
+    const unsigned normalDigits = after - slash - 1;
+    const std::size_t left = static_cast<std::size_t>(end - q);
+    if (slash == 0 || slash > 8 || q[slash] != '/' || normalDigits == 0 || normalDigits > 8 ||
+        after >= 16 || after > left || (after < left && q[after] != ' ') || q[0] == '0' ||
+        q[slash + 1] == '0')
+        return 0;
+    reference.texCoord = static_cast<int>(leadingDigitsValue(loadDigitWord(q), slash));
+    reference.normal =
+        static_cast<int>(leadingDigitsValue(loadDigitWord(q + slash + 1), normalDigits));
+    return after;
+#else
+    (void)q;
+    (void)end;
+    (void)reference;
+    return 0;
+#endif
+}
+
 // "p", "p/t", "p//n" or "p/t/n" with canonical numbers, read from p on; p is left at the
 // first character that is not part of it, so the reference is canonical exactly when that
 // character ends the token.
@@ -180,6 +221,15 @@ OBJ_FORCE_INLINE bool readCanonicalReference(const char*& p, const char* end,
     {
         ++p;
         return readCanonicalNumber(p, end, reference.normal);
+    }
+    // 16 bytes from p are readable when 8 are past end.
+    if (end - p >= 8)
+    {
+        if (const std::size_t length = readTexCoordAndNormal(p, end, reference))
+        {
+            p += length;
+            return true;
+        }
     }
     if (!readCanonicalNumber(p, end, reference.texCoord))
         return false;

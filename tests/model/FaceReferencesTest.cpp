@@ -142,6 +142,63 @@ TEST(FaceReferences, TheFirstFaultAndTheReferencesBeforeIt)
     EXPECT_EQ(faultText, "1/2/3/4");
 }
 
+// A "p/t/n" whose t and n are read together when the text goes on far enough after it: the
+// same numbers, form, text and faults as read one number after another, wherever it stands
+// in the line (a reference at the text's end is followed by digits in the padding).
+TEST(FaceReferences, TextureCoordinateAndNormalReadTogether)
+{
+    struct Case
+    {
+        const char* reference;
+        FaceFault fault;
+        FaceReference written;  // when fault is None
+        bool canonical;
+    };
+    const Case cases[] = {
+        {"1/2/3", FaceFault::None, {1, 2, 3}, true},
+        {"7/12345678/87654321", FaceFault::None, {7, 12345678, 87654321}, true},
+        {"7/123456789/2", FaceFault::None, {7, 123456789, 2}, true},
+        {"7/2/123456789", FaceFault::None, {7, 2, 123456789}, true},
+        {"-7/2/3", FaceFault::None, {-7, 2, 3}, true},
+        {"7/-2/3", FaceFault::None, {7, -2, 3}, true},
+        {"7/2/-3", FaceFault::None, {7, 2, -3}, true},
+        {"7/02/3", FaceFault::None, {7, 2, 3}, false},
+        {"7/2/03", FaceFault::None, {7, 2, 3}, false},
+        {"7/2/3/", FaceFault::None, {7, 2, 3}, false},
+        {"7/2/3x", FaceFault::None, {7, 2, 3}, false},
+        {"7/2/3/4", FaceFault::InvalidReference, {}, false},
+        {"7/2/0", FaceFault::IndexOutOfRange, {}, false},
+        {"7/2//3", FaceFault::None, {7, 2, 3}, false},
+        {"7//3", FaceFault::None, {7, 0, 3}, true},
+        {"7/2", FaceFault::None, {7, 2, 0}, true},
+    };
+    for (const Case& c : cases)
+        for (const std::string& tail : {std::string(" 1 2 3 4 5 6"), std::string()})
+        {
+            const std::string text = c.reference + tail;
+            SCOPED_TRACE(text);
+            const std::string padded = text + std::string(InputFile::PADDING, '7');
+            std::vector<ParsedReference> references;
+            std::string_view faultText;
+            const FaceFault fault = readFaceReferences(std::string_view(padded.data(), text.size()),
+                                                       references, faultText);
+            EXPECT_EQ(fault, c.fault);
+            if (c.fault != FaceFault::None)
+            {
+                EXPECT_TRUE(references.empty());
+                EXPECT_EQ(faultText, c.reference);
+                continue;
+            }
+            ASSERT_EQ(references.size(), tail.empty() ? 1u : 7u);
+            const ParsedReference& r = references[0];
+            EXPECT_EQ(r.text, c.reference);
+            EXPECT_EQ(r.canonical, c.canonical);
+            EXPECT_EQ(r.written.position, c.written.position);
+            EXPECT_EQ(r.written.texCoord, c.written.texCoord);
+            EXPECT_EQ(r.written.normal, c.written.normal);
+        }
+}
+
 TEST(FaceReferences, DigitsBeyondTheTextAreNotRead)
 {
     // The padding after the text holds digits: a number ends at the text's end.
