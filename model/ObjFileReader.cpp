@@ -964,14 +964,19 @@ ParsedReference referenceOf(const ParsedChunk& chunk, const ChunkElement& elemen
 // Inlined by force into mergeFace, its one caller: it runs once per corner.
 OBJ_FORCE_INLINE std::uint32_t ObjFileReader::vertexOfWritten(const ParsedChunk& chunk,
                                                               const FaceReference& written,
-                                                              std::size_t line)
+                                                              std::size_t line,
+                                                              std::uint32_t& newVertex)
 {
     if (written.position == 0)
-        return vertexOf(chunk, static_cast<std::uint32_t>(written.texCoord), line);
-    const std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+    {
+        const std::uint32_t vertex =
+            vertexOf(chunk, static_cast<std::uint32_t>(written.texCoord), line);
+        newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
+        return vertex;
+    }
     const std::uint32_t vertex = vertexTokenMap.findOrInsert(written, newVertex);
     if (vertex == newVertex)
-        createVertex(written, std::string_view(), line);
+        newVertex = createVertex(written, std::string_view(), line) + 1;
     return vertex;
 }
 
@@ -998,8 +1003,11 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
     // and quads, nearly every face, are written whole, without zeroing their room first.
     const std::uint32_t* numbers = chunk.corners.data() + element.first;
     const FaceReference* written = chunk.writtenCorners.data() + element.first;
+    // The number the next vertex made takes, kept here rather than worked out from the
+    // vertices' size at every corner.
+    std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
     const auto vertexOfCorner = [&](std::size_t i) {
-        return element.asWritten ? vertexOfWritten(chunk, written[i], line)
+        return element.asWritten ? vertexOfWritten(chunk, written[i], line, newVertex)
                                  : vertexOf(chunk, numbers[i], line);
     };
     if (count <= 4)

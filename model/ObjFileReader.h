@@ -82,9 +82,10 @@ private:
     bool mergeFace(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     void checkReferences(const ParsedChunk& chunk, const ChunkElement& element, std::size_t line);
     std::uint32_t vertexOf(const ParsedChunk& chunk, std::uint32_t number, std::size_t line);
-    // The same for a corner kept as written (ParsedChunk::writtenCorners).
+    // The same for a corner kept as written (ParsedChunk::writtenCorners); newVertex is the
+    // number of the next vertex made, kept up to date.
     std::uint32_t vertexOfWritten(const ParsedChunk& chunk, const FaceReference& written,
-                                  std::size_t line);
+                                  std::size_t line, std::uint32_t& newVertex);
     // spelling: the text of a reference not spelled canonically, empty for a canonical one.
     std::uint32_t createVertex(const FaceReference& written, std::string_view spelling,
                                std::size_t line);
