@@ -2,10 +2,11 @@
 // parseReal gives exactly what atof gives narrowed to float, parseIndex what stoi gives.
 // Both skip leading white space (" \t\n\v\f\r") and ignore whatever follows the number.
 // A real number goes through the first of these tiers that can read it exactly:
-//   1. parseRealToken, inline: a plain decimal of at most 7 integer and 15 digits in all,
-//      read a word at a time, multiplied by the inverse power of ten (divided only near a
-//      float rounding boundary); every coordinate an exporter writes at 6 digits without an
-//      exponent, "0.00139696" included;
+//   1. parseRealToken, inline: a plain decimal that one word holds from its first digit to
+//      its end, multiplied by the inverse power of ten (divided only near a float rounding
+//      boundary); nearly every coordinate an exporter writes at 6 digits; out of line, the
+//      same for one of at most 7 integer and 15 digits in all, read a word at a time
+//      ("0.00139696");
 //   2. parseSimpleDecimal: Clinger's fast path, up to 19 digits and exponents to 10^22;
 //   3. std::from_chars to double: every other decimal within double's range;
 //   4. strtod_l in the "C" locale: hexadecimal, inf and nan, a '+', out-of-range values.
@@ -30,7 +31,8 @@ float parseReal(std::string_view text);
 constexpr int READ_PADDING = 8;
 inline const char* parseRealToken(const char* p, const char* end, float& value);
 
-// parseRealToken for everything but short plain decimals.
+// parseRealToken for everything but the decimals that fit one word: longer plain decimals
+// read a word at a time, the rest through parseReal.
 const char* parseRealTokenSlowly(const char* p, const char* end, float& value);
 
 // stoi(text) in base 10: optional white space, an optional sign and at least one digit.
@@ -44,73 +46,48 @@ IndexParse parseIndex(std::string_view text, int& value);
 
 inline const char* parseRealToken(const char* p, const char* end, float& value)
 {
-    // A plain decimal of at most 7 integer and 15 digits in all: its mantissa is exact, and one
-    // division by an exact power of ten gives the correctly rounded value, as strtod does
-    // (Clinger's fast path); that value narrowed to float is the result. A number never holds a
-    // space, so it is read without first finding the token's end; anything else (a '+', blanks,
-    // exponents, hexadecimal, inf, nan, long digit runs) takes the full conversion.
-    static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr double INVERSES[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                          1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
-    static constexpr std::uint64_t SCALES[] = {1,      10,      100,      1000,     10000,
-                                               100000, 1000000, 10000000, 100000000};
+    // Nearly every coordinate a file holds fits one word from its first digit on, the token's
+    // end included ("-4.99988", "0.194948 ", "1 "): read from that word alone, the point
+    // taken out, in one conversion. A decimal of at most 8 digits is exact, and one division
+    // by an exact power of ten gives the correctly rounded value, as strtod does (Clinger's
+    // fast path); that value narrowed to float is the result. Everything else, longer
+    // decimals, exponents and text that is no plain decimal, is read out of line.
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    static constexpr double INVERSES[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
     const char* q = p;
-    const bool negative = *q == '-';
-    q += negative;
-    if (q == end || !((*q >= '0' && *q <= '9') || *q == '.') ||
-        (*q == '0' && q + 1 != end && (q[1] == 'x' || q[1] == 'X')))
-        return parseRealTokenSlowly(p, end, value);
-    const std::uint64_t integerWord = loadDigitWord(q);
-    unsigned integerDigits = leadingDigitCount(integerWord);
-    if (integerDigits > static_cast<unsigned>(end - q))
-        integerDigits = static_cast<unsigned>(end - q);
-    if (integerDigits == 8)
-        return parseRealTokenSlowly(p, end, value);
-    std::uint64_t mantissa =
-        integerDigits == 0 ? 0 : leadingDigitsValue(integerWord, integerDigits);
-    q += integerDigits;
-    unsigned fractionDigits = 0;
-    if (q != end && *q == '.')
+    q += *q == '-';
+    const std::uint64_t word = loadDigitWord(q);
+    const std::size_t left = static_cast<std::size_t>(end - q);
+    unsigned point = leadingDigitCount(word);  // where the integer digits stop
+    if (point > left)
+        point = static_cast<unsigned>(left);
+    unsigned stop = point;  // where the number stops
+    std::uint64_t digits = word;
+    const bool fraction = point < 8 && point < left && q[point] == '.';
+    if (fraction)
     {
-        ++q;
-        const std::uint64_t fractionWord = loadDigitWord(q);
-        fractionDigits = leadingDigitCount(fractionWord);
-        if (fractionDigits > static_cast<unsigned>(end - q))
-            fractionDigits = static_cast<unsigned>(end - q);
-        if (fractionDigits > 0)
-            mantissa = mantissa * SCALES[fractionDigits] +
-                       leadingDigitsValue(fractionWord, fractionDigits);
-        q += fractionDigits;
-        if (fractionDigits == 8)
-        {
-            // The leading zeros of a small value ("0.00139696") run past the first word.
-            const std::uint64_t moreWord = loadDigitWord(q);
-            unsigned more = leadingDigitCount(moreWord);
-            if (more > static_cast<unsigned>(end - q))
-                more = static_cast<unsigned>(end - q);
-            if (integerDigits + fractionDigits + more > 15)
-                return parseRealTokenSlowly(p, end, value);
-            if (more > 0)
-                mantissa = mantissa * SCALES[more] + leadingDigitsValue(moreWord, more);
-            q += more;
-            fractionDigits += more;
-        }
+        // The fraction's digits, as far as the word holds them (the zeros shifted in stop
+        // them at its end), moved down one byte onto the point.
+        stop = point + 1 + leadingDigitCount((word >> (8 * point)) >> 8);
+        if (stop > left)
+            stop = static_cast<unsigned>(left);
+        const std::uint64_t below = (std::uint64_t(1) << (8 * point)) - 1;
+        digits = (word & below) | ((word >> 8) & ~below);
     }
-    if (integerDigits + fractionDigits == 0 || (q != end && (*q == 'e' || *q == 'E')))
+    const unsigned count = stop - fraction;
+    if (count == 0 || (stop != left && q[stop] != ' '))
         return parseRealTokenSlowly(p, end, value);
+    const unsigned fractionDigits = stop - point - fraction;
     // Multiplying by the rounded inverse power is within 2 ulps of the correctly rounded
     // quotient, and both narrow to the same float unless a float rounding boundary (halfway
     // between two floats) lies that close; only then is the slow division needed.
-    const double w = static_cast<double>(mantissa);
+    const double w = static_cast<double>(leadingDigitsValue(digits, count));
     double number = w * INVERSES[fractionDigits];
     std::uint64_t bits;
     std::memcpy(&bits, &number, sizeof bits);
     const std::uint64_t dropped = bits & ((std::uint64_t(1) << 29) - 1);  // below float's bits
     if (dropped - ((std::uint64_t(1) << 28) - 4) <= 8)
         number = w / POWERS[fractionDigits];
-    value = static_cast<float>(negative ? -number : number);
-    while (q != end && *q != ' ')
-        ++q;
-    return q;
+    value = static_cast<float>(q != p ? -number : number);
+    return q + stop;
 }
