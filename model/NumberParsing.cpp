@@ -195,15 +195,10 @@ const char* parseRealTokenFully(const char* p, const char* end, float& value)
 
 const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
 {
-    // A plain decimal of at most 7 integer and 15 digits in all: its mantissa is exact, and one
-    // division by an exact power of ten gives the correctly rounded value, as strtod does
-    // (Clinger's fast path); that value narrowed to float is the result. A number never holds a
-    // space, so it is read without first finding the token's end; anything else (a '+', blanks,
+    // A plain decimal of at most 7 integer and 15 digits in all: its mantissa is exact, and
+    // dividedByPowerOfTen gives the value strtod gives. A number never holds a space, so it
+    // is read without first finding the token's end; anything else (a '+', blanks,
     // exponents, hexadecimal, inf, nan, long digit runs) takes the full conversion.
-    static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr double INVERSES[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                          1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
     static constexpr std::uint64_t SCALES[] = {1,      10,      100,      1000,     10000,
                                                100000, 1000000, 10000000, 100000000};
     const char* q = p;
@@ -212,6 +207,25 @@ const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
     if (q == end || !((*q >= '0' && *q <= '9') || *q == '.') ||
         (*q == '0' && q + 1 != end && (q[1] == 'x' || q[1] == 'X')))
         return parseRealTokenFully(p, end, value);
+    const char* fraction = q + (*q == '0');
+    if (fraction != end && *fraction == '.')
+    {
+        // A small value, "0.0540811" or "0.00139696": its fraction alone, up to eight
+        // digits, is one word.
+        ++fraction;
+        const std::uint64_t word = loadDigitWord(fraction);
+        unsigned digits = leadingDigitCount(word);
+        if (digits > static_cast<unsigned>(end - fraction))
+            digits = static_cast<unsigned>(end - fraction);
+        const char* const stop = fraction + digits;
+        if (digits > 0 && (stop == end || *stop == ' '))
+        {
+            const double number = numberParsingDetail::dividedByPowerOfTen(
+                static_cast<double>(leadingDigitsValue(word, digits)), digits);
+            value = static_cast<float>(negative ? -number : number);
+            return stop;
+        }
+    }
     const std::uint64_t integerWord = loadDigitWord(q);
     unsigned integerDigits = leadingDigitCount(integerWord);
     if (integerDigits > static_cast<unsigned>(end - q))
@@ -250,16 +264,8 @@ const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
     }
     if (integerDigits + fractionDigits == 0 || (q != end && (*q == 'e' || *q == 'E')))
         return parseRealTokenFully(p, end, value);
-    // Multiplying by the rounded inverse power is within 2 ulps of the correctly rounded
-    // quotient, and both narrow to the same float unless a float rounding boundary (halfway
-    // between two floats) lies that close; only then is the slow division needed.
-    const double w = static_cast<double>(mantissa);
-    double number = w * INVERSES[fractionDigits];
-    std::uint64_t bits;
-    std::memcpy(&bits, &number, sizeof bits);
-    const std::uint64_t dropped = bits & ((std::uint64_t(1) << 29) - 1);  // below float's bits
-    if (dropped - ((std::uint64_t(1) << 28) - 4) <= 8)
-        number = w / POWERS[fractionDigits];
+    const double number =
+        numberParsingDetail::dividedByPowerOfTen(static_cast<double>(mantissa), fractionDigits);
     value = static_cast<float>(negative ? -number : number);
     while (q != end && *q != ' ')
         ++q;

@@ -44,6 +44,27 @@ enum class IndexParse
 };
 IndexParse parseIndex(std::string_view text, int& value);
 
+namespace numberParsingDetail
+{
+// w / 10^exponent (w < 2^53, exponent <= 15) as the correctly rounded double that strtod
+// gives, or one that narrows to the same float. Both operands are exact, so the quotient is
+// rounded once (Clinger's fast path). Multiplying by the rounded inverse power instead is
+// within 2 ulps of it, and both narrow to the same float unless a float rounding boundary
+// (halfway between two floats) lies that close; only then is the slow division needed.
+inline double dividedByPowerOfTen(double w, unsigned exponent)
+{
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double INVERSES[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                          1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+    const double number = w * INVERSES[exponent];
+    std::uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    const std::uint64_t dropped = bits & ((std::uint64_t(1) << 29) - 1);  // below float's bits
+    return dropped - ((std::uint64_t(1) << 28) - 4) <= 8 ? w / POWERS[exponent] : number;
+}
+}  // namespace numberParsingDetail
+
 inline const char* parseRealToken(const char* p, const char* end, float& value)
 {
     // Nearly every coordinate a file holds fits one word from its first digit on, the token's
@@ -52,8 +73,6 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
     // by an exact power of ten gives the correctly rounded value, as strtod does (Clinger's
     // fast path); that value narrowed to float is the result. Everything else, longer
     // decimals, exponents and text that is no plain decimal, is read out of line.
-    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-    static constexpr double INVERSES[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
     const char* q = p;
     q += *q == '-';
     const std::uint64_t word = loadDigitWord(q);
@@ -77,17 +96,8 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
     const unsigned count = stop - fraction;
     if (count == 0 || (stop != left && q[stop] != ' '))
         return parseRealTokenSlowly(p, end, value);
-    const unsigned fractionDigits = stop - point - fraction;
-    // Multiplying by the rounded inverse power is within 2 ulps of the correctly rounded
-    // quotient, and both narrow to the same float unless a float rounding boundary (halfway
-    // between two floats) lies that close; only then is the slow division needed.
-    const double w = static_cast<double>(leadingDigitsValue(digits, count));
-    double number = w * INVERSES[fractionDigits];
-    std::uint64_t bits;
-    std::memcpy(&bits, &number, sizeof bits);
-    const std::uint64_t dropped = bits & ((std::uint64_t(1) << 29) - 1);  // below float's bits
-    if (dropped - ((std::uint64_t(1) << 28) - 4) <= 8)
-        number = w / POWERS[fractionDigits];
+    const double number = numberParsingDetail::dividedByPowerOfTen(
+        static_cast<double>(leadingDigitsValue(digits, count)), stop - point - fraction);
     value = static_cast<float>(q != p ? -number : number);
     return q + stop;
 }
