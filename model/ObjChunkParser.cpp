@@ -92,7 +92,6 @@ std::uint32_t ChunkReferenceNumbers::hashedNumberOfLast(PageArray<ParsedReferenc
         std::uint32_t& stamp = slots[slot];
         if (stamp < base)
         {
-            ++used;
             top = candidate + 1;
             stamp = static_cast<std::uint32_t>(base + candidate);
             return candidate;
@@ -124,13 +123,15 @@ void ChunkReferenceNumbers::grow(const PageArray<ParsedReference>& references,
     std::size_t size = std::max<std::size_t>(std::size_t(1) << 13, 2 * slots.size());
     while (size < 2 * (std::size_t(numbered) + 1))
         size *= 2;
-    used = numbered;
-    top = numbered;
-    room = size / 2;
-    // Empty tables: every stamp 0, below the first base.
-    base = 1;
+    // Empty tables: every stamp 0, below the first base. Without a limit until they are
+    // made, so that running out of memory on the way leaves them to be made again.
+    limit = 0;
     nearby.assign(size, NearbySlot());
     slots.assign(size, 0);
+    top = numbered;
+    room = size / 2;
+    base = 1;
+    setLimit();
     // In order of number, each where a lookup now looks for it first.
     const std::size_t mask = size - 1;
     for (std::uint32_t number = 0; number < numbered; ++number)
@@ -164,11 +165,17 @@ void ChunkReferenceNumbers::clear()
         PageArray<std::uint32_t>().swap(slots);
         room = 0;
     }
-    used = 0;
     // Every stamp given so far is below the new base; once stamps would run out, the next
     // lookup rebuilds the tables instead.
     base += top;
     top = 0;
+    setLimit();
+}
+
+void ChunkReferenceNumbers::setLimit()
+{
+    const std::uint64_t stamps = base < NO_STAMP ? NO_STAMP - base : 0;
+    limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(room, stamps));
 }
 
 ParsedChunk::ParsedChunk()

@@ -96,7 +96,7 @@ public:
                                             std::string_view text)
     {
         const std::uint32_t candidate = static_cast<std::uint32_t>(references.size());
-        if (used >= room || base + candidate >= NO_STAMP)
+        if (candidate >= limit)
             grow(references, candidate);
         const std::size_t mask = nearby.size() - 1;
         std::size_t slot = nearbySlotOf(w) & mask;
@@ -110,7 +110,6 @@ public:
                 // rebuilt. The record first: running out of memory leaves the tables as
                 // they were.
                 references.push_back(ParsedReference{text, w, true});
-                ++used;
                 top = candidate + 1;
                 entry = NearbySlot{w, static_cast<std::uint32_t>(base + candidate)};
                 return candidate;
@@ -128,7 +127,7 @@ public:
     std::uint32_t numberOfLast(PageArray<ParsedReference>& references)
     {
         const std::uint32_t candidate = static_cast<std::uint32_t>(references.size() - 1);
-        if (used >= room || base + candidate >= NO_STAMP)
+        if (candidate >= limit)
             grow(references, candidate);
         return hashedNumberOfLast(references);
     }
@@ -166,9 +165,15 @@ private:
     PageArray<NearbySlot> nearby;    // a power of two of them, at most half taken
     PageArray<std::uint32_t> slots;  // the hashed table's stamps, the same count
     std::uint64_t base = 1;
-    std::uint32_t top = 0;  // one past the largest number given
-    std::size_t used = 0;   // numbers given, in either table
-    std::size_t room = 0;   // how many the tables take: half their slots
+    std::uint32_t top = 0;    // one past the largest number given
+    std::size_t room = 0;     // how many the tables take: half their slots
+    std::uint32_t limit = 0;  // the first candidate without room or a stamp: see setLimit
+    // The limit once room or base has changed: the tables are rebuilt before a candidate
+    // whose stamp, base + number, would not fit, or that might fill them past half. The
+    // tables hold an entry for at most each record before the candidate (one for each, but
+    // for the records of unnumbered corners), so that one compare of the candidate's
+    // number stands for both.
+    void setLimit();
 };
 
 // Filled on a parsing thread: its arrays take pages, not malloc's memory (PageAllocator.h).
