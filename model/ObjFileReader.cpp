@@ -1001,14 +1001,13 @@ bool ObjFileReader::mergeFace(const ParsedChunk& chunk, const ChunkElement& elem
     // Each corner is resolved once, in order, as the fan is written: vertices are thus
     // created in the same order as by looking up every corner of every triangle. Triangles
     // and quads, nearly every face, are written whole, without zeroing their room first.
-    const std::uint32_t* numbers = chunk.corners.data() + element.first;
-    const FaceReference* written = chunk.writtenCorners.data() + element.first;
     // The number the next vertex made takes, kept here rather than worked out from the
     // vertices' size at every corner.
     std::uint32_t newVertex = static_cast<std::uint32_t>(model.vertices.size() / 3);
     const auto vertexOfCorner = [&](std::size_t i) {
-        return element.asWritten ? vertexOfWritten(chunk, written[i], line, newVertex)
-                                 : vertexOf(chunk, numbers[i], line);
+        const std::size_t k = element.first + i;
+        return element.asWritten ? vertexOfWritten(chunk, chunk.writtenCorners[k], line, newVertex)
+                                 : vertexOf(chunk, chunk.corners[k], line);
     };
     if (count <= 4)
     {
