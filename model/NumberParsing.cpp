@@ -207,25 +207,6 @@ const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
     if (q == end || !((*q >= '0' && *q <= '9') || *q == '.') ||
         (*q == '0' && q + 1 != end && (q[1] == 'x' || q[1] == 'X')))
         return parseRealTokenFully(p, end, value);
-    const char* fraction = q + (*q == '0');
-    if (fraction != end && *fraction == '.')
-    {
-        // A small value, "0.0540811" or "0.00139696": its fraction alone, up to eight
-        // digits, is one word.
-        ++fraction;
-        const std::uint64_t word = loadDigitWord(fraction);
-        unsigned digits = leadingDigitCount(word);
-        if (digits > static_cast<unsigned>(end - fraction))
-            digits = static_cast<unsigned>(end - fraction);
-        const char* const stop = fraction + digits;
-        if (digits > 0 && (stop == end || *stop == ' '))
-        {
-            const double number = numberParsingDetail::dividedByPowerOfTen(
-                static_cast<double>(leadingDigitsValue(word, digits)), digits);
-            value = static_cast<float>(negative ? -number : number);
-            return stop;
-        }
-    }
     const std::uint64_t integerWord = loadDigitWord(q);
     unsigned integerDigits = leadingDigitCount(integerWord);
     if (integerDigits > static_cast<unsigned>(end - q))

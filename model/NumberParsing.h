@@ -95,7 +95,28 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
     }
     const unsigned count = stop - fraction;
     if (count == 0 || (stop != left && q[stop] != ' '))
+    {
+        if (fraction && point == 1 && q[0] == '0')
+        {
+            // A small value, "0.0540811" or "0.00139696" (about one coordinate in six of
+            // the meshes measured): its fraction alone, up to eight digits, is one word.
+            const char* const first = q + 2;
+            const std::uint64_t fractionWord = loadDigitWord(first);
+            unsigned fractionDigits = leadingDigitCount(fractionWord);
+            if (fractionDigits > static_cast<unsigned>(end - first))
+                fractionDigits = static_cast<unsigned>(end - first);
+            const char* const last = first + fractionDigits;
+            if (fractionDigits > 0 && (last == end || *last == ' '))
+            {
+                const double number = numberParsingDetail::dividedByPowerOfTen(
+                    static_cast<double>(leadingDigitsValue(fractionWord, fractionDigits)),
+                    fractionDigits);
+                value = static_cast<float>(q != p ? -number : number);
+                return last;
+            }
+        }
         return parseRealTokenSlowly(p, end, value);
+    }
     const double number = numberParsingDetail::dividedByPowerOfTen(
         static_cast<double>(leadingDigitsValue(digits, count)), stop - point - fraction);
     value = static_cast<float>(q != p ? -number : number);
