@@ -1133,6 +1133,19 @@ TEST(ObjReader, OneThreadOrManyCompleteTheSameNormalsAndBoxOnALargeModel)
     EXPECT_TRUE(std::signbit(r.model.boundingBox.minX));
     expectConsistent(r.model);
     expectSameReadWhateverTheSplit(r.folder.path() + "model.obj", {65536u, 1u << 20});
+
+    // Asked for more threads than may parse, the read parses on fewer and runs the passes
+    // after the merge on all of them: the same model.
+    const std::string path = r.folder.path() + "model.obj";
+    ObjModel single, many;
+    ObjReadOptions one, sixteen;
+    one.threads = 1;
+    sixteen.threads = 16;
+    sixteen.chunkBytes = 16384;
+    ASSERT_EQ(ObjFileReader::threadCount(sixteen, text.size()), 16u);
+    ASSERT_TRUE(single.read(path.c_str(), one));
+    ASSERT_TRUE(many.read(path.c_str(), sixteen));
+    expectIdentical(many, single);
 }
 
 // A face line of thousands of corners is read differently from the short ones: its
