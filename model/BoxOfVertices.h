@@ -18,27 +18,8 @@ inline BoundingBox emptyBox()
     return box;
 }
 
-// Grows box by the x, y, z of each of count vertices. A NaN coordinate never enters it.
-inline void extendBox(BoundingBox& box, const float* xyz, std::size_t count)
-{
-    for (const float* end = xyz + 3 * count; xyz != end; xyz += 3)
-    {
-        if (box.minX > xyz[0])
-            box.minX = xyz[0];
-        if (xyz[0] > box.maxX)
-            box.maxX = xyz[0];
-        if (box.minY > xyz[1])
-            box.minY = xyz[1];
-        if (xyz[1] > box.maxY)
-            box.maxY = xyz[1];
-        if (box.minZ > xyz[2])
-            box.minZ = xyz[2];
-        if (xyz[2] > box.maxZ)
-            box.maxZ = xyz[2];
-    }
-}
-
-// Grows box by the box of the vertices after its own (an empty one changes nothing).
+// Grows box by the box of the vertices after its own (an empty one changes nothing). A NaN
+// coordinate never enters it.
 inline void extendBox(BoundingBox& box, const BoundingBox& later)
 {
     if (box.minX > later.minX)
@@ -53,4 +34,11 @@ inline void extendBox(BoundingBox& box, const BoundingBox& later)
         box.minZ = later.minZ;
     if (later.maxZ > box.maxZ)
         box.maxZ = later.maxZ;
+}
+
+// Grows box by the x, y, z of each of count vertices, each the box of itself alone.
+inline void extendBox(BoundingBox& box, const float* xyz, std::size_t count)
+{
+    for (const float* end = xyz + 3 * count; xyz != end; xyz += 3)
+        extendBox(box, BoundingBox{xyz[0], xyz[0], xyz[1], xyz[1], xyz[2], xyz[2]});
 }

@@ -68,15 +68,23 @@ std::size_t roomForTheRest(const std::vector<T>& array, std::size_t added, doubl
     return array.size() + added + static_cast<std::size_t>(static_cast<double>(added) * chunksLeft);
 }
 
+// The capacity to reserve for that room, or 0 when it is there: at least half as much again
+// when it grows, so that predictions creeping up one chunk after another still reallocate
+// only a few times.
+template <typename T>
+std::size_t capacityForTheRest(const std::vector<T>& array, std::size_t added, double chunksLeft)
+{
+    const std::size_t wanted = roomForTheRest(array, added, chunksLeft);
+    return wanted > array.capacity() ? std::max(wanted, array.capacity() + array.capacity() / 2)
+                                     : 0;
+}
+
 // That room; nothing when it is there.
 template <typename T>
 void reserveForTheRest(std::vector<T>& array, std::size_t added, double chunksLeft)
 {
-    // At least half as much again when it grows, so that predictions creeping up one chunk
-    // after another still reallocate only a few times.
-    const std::size_t wanted = roomForTheRest(array, added, chunksLeft);
-    if (wanted > array.capacity())
-        array.reserve(std::max(wanted, array.capacity() + array.capacity() / 2));
+    if (const std::size_t capacity = capacityForTheRest(array, added, chunksLeft))
+        array.reserve(capacity);
 }
 
 // The text of a canonical reference, from its numbers and form.
@@ -636,10 +644,9 @@ void ObjFileReader::makeEntryRoom(std::size_t added, double chunksLeft)
     // Grown one doubling after another, the entries were copied, and their new pages
     // faulted in, on the calling thread: a tenth of its time on eight threads. No fill
     // looks at them.
-    const auto& entries = vertexTokenMap.chainEntries();
-    const std::size_t wanted = roomForTheRest(entries, added, chunksLeft);
-    if (wanted > entries.capacity())
-        vertexTokenMap.reserve(std::max(wanted, entries.capacity() + entries.capacity() / 2));
+    if (const std::size_t capacity =
+            capacityForTheRest(vertexTokenMap.chainEntries(), added, chunksLeft))
+        vertexTokenMap.reserve(capacity);
 }
 
 bool ObjFileReader::mergeChunk(const ParsedChunk& chunk, Job* job)
@@ -1054,7 +1061,6 @@ std::uint32_t ObjFileReader::vertexOf(const ParsedChunk& chunk, std::uint32_t nu
                      line);
     return vertex;
 }
-
 
 void ObjFileReader::checkReferences(const ParsedChunk& chunk, const ChunkElement& element,
                                     std::size_t line)

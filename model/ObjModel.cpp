@@ -5,7 +5,6 @@
 
 #include "model/BoxOfVertices.h"
 
-
 ObjModel::ObjModel() = default;
 
 void ObjModel::addGroup(const std::string& name)

@@ -68,7 +68,8 @@ struct ObjReadOptions
     // whatever is asked. The model read is the same, bit for bit, with any count, and a
     // read on several threads that runs out of memory is read again on one.
     unsigned threads = 0;
-    // Bytes per chunk; 0 for 256 KiB. Smaller chunks only serve tests of chunk boundaries.
+    // Bytes per chunk; 0 for 256 KiB, or 128 KiB on more than four threads. Smaller chunks
+    // only serve tests of chunk boundaries.
     std::size_t chunkBytes = 0;
 };
 
