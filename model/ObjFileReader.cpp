@@ -51,6 +51,11 @@ constexpr unsigned MAX_THREADS = 8;
 // anyway. On 15 threads, 12 jobs instead of 17 kept the peak of the 2M scans at 80 instead of
 // 85 MiB (1.06x one thread's) and were as fast; the passes after the merge still take every thread.
 constexpr unsigned MAX_PARSING_THREADS = 10;
+// Beyond this many threads, one fewer parses, so that the merge has a CPU of its own: on 6 and
+// 8 threads 0.89x to 1.00x the time (scan, exported and quad 2M files, 13 alternated runs),
+// with as many jobs, and so as much memory, as before; on 2 and 4 the parse is the bottleneck
+// (one parsing thread fewer: 1.04x to 1.65x the time).
+constexpr unsigned MERGE_ON_ITS_OWN_CPU = 4;
 // The passes over a model of fewer triangles are not worth a thread.
 constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
 
@@ -538,11 +543,12 @@ bool ObjFileReader::parseAndMerge(InputFile& file, unsigned threads)
 
     // Several threads: the workers read and parse chunks ahead, the calling thread merges
     // them in file order as they are done, and a worker fills in what the merge left to it.
-    // A job is reused once its fill is done; one per parsing thread and two more exist, so
-    // that memory stays bounded by the chunk size.
+    // A job is reused once its fill is done; one per thread (up to the parsing threads'
+    // cap) and two more exist, so that memory stays bounded by the chunk size.
     Workers pool(file);
-    const unsigned parsingThreads = std::min(threads, MAX_PARSING_THREADS);
-    const std::size_t jobCount = parsingThreads + 2;
+    const unsigned parsingThreads =
+        std::min(threads > MERGE_ON_ITS_OWN_CPU ? threads - 1 : threads, MAX_PARSING_THREADS);
+    const std::size_t jobCount = std::min(threads, MAX_PARSING_THREADS) + 2;
     for (std::size_t k = 0; k < jobCount; ++k)
         pool.jobs.push_back(std::make_unique<Job>());
     pool.parsed.assign(jobCount, nullptr);
