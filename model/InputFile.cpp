@@ -84,6 +84,29 @@ long readSome(int descriptor, char* into, std::size_t count)
     }
 }
 
+// pread() of count bytes, or of all up to the file's end; -1 on an error.
+long readAt(int descriptor, std::uint64_t offset, char* into, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count)
+    {
+        const ssize_t got = ::pread(descriptor, into + done, count - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+// The last bytes of a chunk that placeChunk reads to find its last line feed: lines are
+// far shorter, and one that is not is read as nextChunk reads it.
+constexpr std::size_t PLACING_BYTES = 4096;
+
 }  // namespace
 
 bool InputFile::nextChunk(std::string_view& chunk)
@@ -311,7 +334,88 @@ bool InputFile::rewind()
     carried = 0;
     consumed = 0;
     atEnd = false;
+    placeOffset = contentStart;
     return true;
+}
+
+bool InputFile::placeChunk(std::vector<char>& storage, PlacedChunk& placed)
+{
+    placed = PlacedChunk();
+    if (!readsInPlaces())
+        return false;
+    const std::size_t capacity = std::min(chunkSize, fileSize + 1);
+    if (storage.size() < capacity + PADDING)
+        storage.resize(capacity + PADDING);
+    // The buffer a long line is read into, sized on the first call too, so that the
+    // threads that place the later chunks need not allocate.
+    if (buffer.size() < capacity + PADDING)
+        buffer.resize(capacity + PADDING);
+
+    // The chunk's last bytes: the last line feed among them ends it.
+    const std::uint64_t start = placeOffset;
+    const std::size_t placing = std::min(PLACING_BYTES, capacity);
+    const std::size_t before = capacity - placing;
+    char* const data = storage.data();
+    const long got = readAt(descriptor, start + before, data + before, placing);
+    if (got < 0)
+    {
+        systemError = errno;
+        return false;
+    }
+    if (static_cast<std::size_t>(got) == placing)
+    {
+        if (const void* lineFeed = ::memrchr(data + before, '\n', placing))
+        {
+            placed.size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
+            placed.offset = start;
+            placed.unreadSize = before;
+            placeOffset = start + placed.size;
+            return true;
+        }
+        // A line longer than those bytes runs past the chunk: read as nextChunk reads it
+        // (it may drop the line or cut its blank runs), from the chunk's start on.
+        if (::lseek(descriptor, static_cast<off_t>(start), SEEK_SET) != static_cast<off_t>(start))
+        {
+            systemError = errno;
+            return false;
+        }
+        carried = 0;
+        consumed = 0;
+        atEnd = false;
+        std::string_view chunk;
+        if (!nextChunk(storage, chunk))
+            return false;
+        placed.size = chunk.size();
+        const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+        if (position < 0)
+        {
+            systemError = errno;
+            return false;
+        }
+        placeOffset = static_cast<std::uint64_t>(position) - carried;
+        return true;
+    }
+    // The file ends before the chunk would: the chunk is the rest of it, read here.
+    const long rest = readAt(descriptor, start, data, before);
+    if (rest < 0)
+    {
+        systemError = errno;
+        return false;
+    }
+    placed.size = static_cast<std::size_t>(rest) < before ? static_cast<std::size_t>(rest)
+                                                          : before + static_cast<std::size_t>(got);
+    placeOffset = start + placed.size;
+    return true;
+}
+
+bool InputFile::readPlaced(const PlacedChunk& placed, char* storage)
+{
+    const long got = readAt(descriptor, placed.offset, storage, placed.unreadSize);
+    if (got == static_cast<long>(placed.unreadSize))
+        return true;
+    // Shorter than it was when the chunk was placed: its bytes are not the file's.
+    systemError = got < 0 ? errno : EIO;
+    return false;
 }
 
 bool InputFile::readAll(std::string& content)

@@ -8,6 +8,7 @@
 // whole lines, handed out where they lie: the readers above see no difference.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,6 +77,26 @@ public:
     bool nextChunk(std::vector<char>& into, std::string_view& chunk);
     bool rewind();  // back to the start (after a byte-order mark), for another pass
 
+    // Reading on several threads, from a file (not from memory): the next chunk is placed
+    // under the caller's lock, which reads only its last bytes, and the rest of its bytes
+    // are read after the lock is let go, while other threads place and read theirs. Read
+    // whole under the lock, chunks kept the threads of an 8-thread read waiting for it for
+    // a fifth of their time.
+    bool readsInPlaces() const { return descriptor >= 0 && !inMemory; }
+    struct PlacedChunk
+    {
+        std::size_t size = 0;        // of the chunk, at storage's start; 0 at the file's end
+        std::uint64_t offset = 0;    // in the file, of the bytes still to read
+        std::size_t unreadSize = 0;  // still to read to storage's start; 0 when all are in
+    };
+    // The next chunk of whole lines, in place of nextChunk(storage, ...), and cut where
+    // that may cut it: the lines are the same. storage is sized here when it is short (on
+    // the first call). False on a read error.
+    bool placeChunk(std::vector<char>& storage, PlacedChunk& placed);
+    // The rest of a placed chunk's bytes, into the storage placeChunk was given; from any
+    // number of threads at once. False on a read error, or when the file has shrunk.
+    bool readPlaced(const PlacedChunk& placed, char* storage);
+
     // The whole file, without a byte-order mark; false on a read error.
     bool readAll(std::string& content);
 
@@ -106,7 +127,9 @@ private:
     bool atEnd = false;
     std::uint64_t contentStart = 0;   // 3 after a byte-order mark, else 0
     LineFilter lineFilter = nullptr;  // none: every line may be needed
-    int systemError = 0;
+    std::uint64_t placeOffset = 0;    // of the next chunk placeChunk places
+    // Also set by readPlaced on other threads.
+    std::atomic<int> systemError{0};
 
     bool inMemory = false;
     std::string_view memory;         // the content, without a byte-order mark

@@ -243,6 +243,7 @@ struct ObjFileReader::Job
 {
     std::vector<char> bytes;  // storage holding the chunk, handed over by the file
     std::string_view text;
+    InputFile::PlacedChunk placed;  // its bytes still to read, when the file places chunks
     ParsedChunk parsed;
     std::vector<std::uint32_t> vertexOfNumber;  // the vertex of each of parsed's references
     ChunkFill fill;
@@ -251,8 +252,8 @@ struct ObjFileReader::Job
 };
 
 // The parsing threads. A thread with nothing to fill takes a free job, reads the file's next
-// chunk into it (one thread at a time, so that chunks are numbered in file order) and parses
-// it; the calling thread merges the parsed chunks in file order and hands their fills back
+// chunk into it (placed one thread at a time, so that chunks are numbered in file order, and
+// read at once) and parses it; the calling thread merges the parsed chunks in file order and hands their fills back
 // to the threads, which then free the job. The end of the file, a read error or running out
 // of memory takes the number of the chunk it came instead of, so that the merge meets it in
 // order. Its end stops and joins the threads, whatever way the read is left (a fault, a read
@@ -270,7 +271,7 @@ struct ObjFileReader::Workers
     std::size_t fillsOut = 0;        // queued or being filled
     std::size_t normalsMissing = 0;  // of the fills done
     std::vector<Job*> parsed;        // parsed[number % jobs.size()], until merged
-    std::mutex fileMutex;            // held while a chunk is read, and numbered
+    std::mutex fileMutex;            // held while a chunk is placed (or read), and numbered
     std::size_t chunksRead = 0;      // numbered so far, under fileMutex
     bool fileEnded = false;          // under fileMutex: the last chunk is read
     bool readEnded = false;          // the same, under mutex, once the end is in place
@@ -375,19 +376,42 @@ struct ObjFileReader::Workers
     void readAndParse(Job* job) { finishChunk(job, readChunk(job)); }
 
     // Reads and numbers the next chunk. What ends the reading is decided under fileMutex, so
-    // that the first end is the one every thread sees.
+    // that the first end is the one every thread sees; a file that places its chunks is
+    // read further after the lock is let go, and an error there ends the reading too.
     Read readChunk(Job* job)
+    {
+        Read read = placeChunk(job);
+        if (read == Read::Chunk && job->placed.unreadSize > 0 &&
+            !file.readPlaced(job->placed, job->bytes.data()))
+        {
+            std::lock_guard<std::mutex> fileLock(fileMutex);
+            fileEnded = true;
+            read = Read::Failed;
+        }
+        return read;
+    }
+
+    Read placeChunk(Job* job)
     {
         std::lock_guard<std::mutex> fileLock(fileMutex);
         if (fileEnded)
             return Read::AlreadyEnded;
         job->number = chunksRead++;
+        job->placed = InputFile::PlacedChunk();
         Read read = Read::OutOfMemory;
         try
         {
-            read = !file.nextChunk(job->bytes, job->text) ? Read::Failed
-                   : job->text.empty()                     ? Read::End
-                                                           : Read::Chunk;
+            bool ok = true;
+            if (file.readsInPlaces())
+            {
+                ok = file.placeChunk(job->bytes, job->placed);
+                job->text = std::string_view(job->bytes.data(), job->placed.size);
+            }
+            else
+            {
+                ok = file.nextChunk(job->bytes, job->text);
+            }
+            read = !ok ? Read::Failed : job->text.empty() ? Read::End : Read::Chunk;
         }
         catch (const std::bad_alloc&)
         {
@@ -427,10 +451,14 @@ struct ObjFileReader::Workers
             {
                 freeJobs.push_back(job);
             }
-            if (read != Read::Chunk && read != Read::AlreadyEnded)
+            // The earliest end counts: a chunk placed before another may fail to read
+            // after the other met the end.
+            const std::size_t endsAt = read == Read::OutOfMemory ? job->number + 1 : job->number;
+            if (read != Read::Chunk && read != Read::AlreadyEnded &&
+                (!readEnded || endsAt < chunkCount))
             {
                 readEnded = true;
-                chunkCount = read == Read::OutOfMemory ? job->number + 1 : job->number;
+                chunkCount = endsAt;
                 readFailed = read == Read::Failed;
             }
             wake = mergeToWake();

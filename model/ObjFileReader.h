@@ -1,7 +1,8 @@
 // ObjFileReader: the steps of ObjModel::read and their work state, private to the reader.
 // The algorithm, one pass over the file:
 //   1. split: InputFile hands out chunks of whole lines, one after the other (on several
-//      threads, to whichever parsing thread is free, one at a time, numbered in order);
+//      threads, to whichever parsing thread is free, placed one at a time and numbered in
+//      order, their bytes read by the threads at once);
 //   2. parse: each chunk is parsed on its own (ObjChunkParser), on several threads at once
 //      when the file is large enough;
 //   3. merge: the chunks are merged in file order on the calling thread: lists appended,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -315,6 +316,76 @@ TEST(ObjReader, LinesLongerThanAChunkAndAcrossChunks)
     EXPECT_EQ(r.model.indices.size(), 3u * (600001 - 2) + 300000u);
     EXPECT_EQ(r.model.vertices.size() / 3, 3u);
     expectConsistent(r.model);
+}
+
+// On several threads the file places each chunk by the line feeds in its last 4 KiB and reads
+// the rest after: lines around that length, of every kind, end chunks of sizes around it.
+TEST(ObjReader, ChunksPlacedByTheirLastBytesHoldTheSameLines)
+{
+    std::string text = "\xEF\xBB\xBFmtllib lib.mtl\n";
+    for (int k = 0; k < 200; ++k)
+        text += "v " + std::to_string(k % 17) + " " + std::to_string(k % 5) + " 0." +
+                std::to_string(k) + "\n";
+    for (std::size_t length = 100; length < 12000; length = length * 5 / 4 + 37)
+    {
+        // A polygon, a comment, a run of blanks inside a face and a group name, each of
+        // about `length` bytes.
+        std::string face = "f";
+        for (int corner = 1; face.size() < length; corner = corner % 200 + 1)
+            face += " " + std::to_string(corner);
+        text += face + "\n";
+        text += "#" + std::string(length, 'c') + "\n";
+        text += "f 1" + std::string(length, ' ') + "3 2\n";
+        text += "g " + std::string(length, 'n') + "\nusemtl red\nf 4 5 6\n";
+    }
+    text += "f 7 8 9";  // no line feed at the end
+    Reader r;
+    r.writeFile("lib.mtl", "newmtl red\n");
+    ASSERT_TRUE(r.read(text));
+    expectConsistent(r.model);
+    expectSameReadWhateverTheSplit(r.folder.path() + "model.obj",
+                                   {4095u, 4096u, 4097u, 5000u, 8192u, 12289u, 65536u});
+}
+
+// Placed chunks are the file's content, BOM left out, in order and whole; one whose bytes the
+// file no longer has when they are read is a read error, not a chunk of stale bytes.
+TEST(InputFile, PlacedChunksAreTheContentAndAShrunkFileFailsToRead)
+{
+    TempDir folder;
+    std::string content;
+    for (int k = 0; content.size() < 200000; ++k)
+        content += "v " + std::to_string(k) + std::string(k % 97, ' ') + " 1 2\n";
+    content += "f 1 2 3";
+    const std::string path = folder.write("placed.obj", "\xEF\xBB\xBF" + content);
+    InputFile file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.readsInPlaces());
+    file.setChunkSize(16384);
+    std::vector<char> storage;
+    std::string read;
+    for (;;)
+    {
+        InputFile::PlacedChunk placed;
+        ASSERT_TRUE(file.placeChunk(storage, placed));
+        if (placed.size == 0)
+            break;
+        ASSERT_TRUE(file.readPlaced(placed, storage.data()));
+        const std::string_view chunk(storage.data(), placed.size);
+        EXPECT_LE(chunk.size(), 16384u);
+        EXPECT_TRUE(chunk.back() == '\n' || read.size() + chunk.size() == content.size());
+        read += chunk;
+    }
+    EXPECT_EQ(read, content);
+
+    InputFile shrinking;
+    ASSERT_TRUE(shrinking.open(path));
+    shrinking.setChunkSize(16384);
+    InputFile::PlacedChunk placed;
+    ASSERT_TRUE(shrinking.placeChunk(storage, placed));
+    ASSERT_GT(placed.unreadSize, 0u);
+    ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+    EXPECT_FALSE(shrinking.readPlaced(placed, storage.data()));
+    EXPECT_EQ(shrinking.error(), EIO);
 }
 
 // Faces alternating with positions line by line: every face must come out once, and a
