@@ -253,11 +253,11 @@ struct ObjFileReader::Job
 
 // The parsing threads. A thread with nothing to fill takes a free job, reads the file's next
 // chunk into it (placed one thread at a time, so that chunks are numbered in file order, and
-// read at once) and parses it; the calling thread merges the parsed chunks in file order and hands their fills back
-// to the threads, which then free the job. The end of the file, a read error or running out
-// of memory takes the number of the chunk it came instead of, so that the merge meets it in
-// order. Its end stops and joins the threads, whatever way the read is left (a fault, a read
-// error, out of memory), so that no thread outlives the read.
+// read at once) and parses it; the calling thread merges the parsed chunks in file order and
+// hands their fills back to the threads, which then free the job. The end of the file, a read
+// error or running out of memory takes the number of the chunk it came instead of, so that
+// the merge meets it in order. Its end stops and joins the threads, whatever way the read is
+// left (a fault, a read error, out of memory), so that no thread outlives the read.
 struct ObjFileReader::Workers
 {
     InputFile& file;
