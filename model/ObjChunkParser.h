@@ -109,7 +109,7 @@ public:
                 // nearby slots are all taken, and they stay taken until both tables are
                 // rebuilt. The record first: running out of memory leaves the tables as
                 // they were.
-                references.push_back(ParsedReference{text, w, true});
+                appendRecord(references, text, w);
                 top = candidate + 1;
                 entry = NearbySlot{w, static_cast<std::uint32_t>(base + candidate)};
                 return candidate;
@@ -118,7 +118,7 @@ public:
                 entry.written.normal == w.normal)
                 return static_cast<std::uint32_t>(entry.stamp - base);
         }
-        references.push_back(ParsedReference{text, w, true});
+        appendRecord(references, text, w);
         return hashedNumberOfLast(references);
     }
     // The number of the reference last in references, spelled otherwise: its own place when
@@ -134,6 +134,17 @@ public:
     void clear();  // forgets every number, keeping tables of ordinary size
 
 private:
+    // Written field by field: a record built on the stack and then copied was read back with
+    // wider loads than it had been stored with, which stalled on store-to-load forwarding (the
+    // hottest instruction of a several-thread read of scans).
+    static OBJ_FORCE_INLINE void appendRecord(PageArray<ParsedReference>& references,
+                                              std::string_view text, const FaceReference& w)
+    {
+        ParsedReference& record = references.emplace_back();
+        record.text = text;
+        record.written = w;
+        record.canonical = true;
+    }
     // A slot holds a stamp, base + its number, and is taken when its stamp is base or more:
     // forgetting every number raises base past every stamp given, which is cheaper than a
     // wipe of the tables (a chunk fills them to hundreds of KiB), and a stamp in the slot
