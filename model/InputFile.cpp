@@ -323,10 +323,15 @@ bool InputFile::rewind()
         memoryPosition = 0;
         return true;
     }
-    if (descriptor < 0)
+    if (descriptor < 0 || !readFrom(contentStart))
         return false;
-    if (::lseek(descriptor, static_cast<off_t>(contentStart), SEEK_SET) !=
-        static_cast<off_t>(contentStart))
+    placeOffset = contentStart;
+    return true;
+}
+
+bool InputFile::readFrom(std::uint64_t offset)
+{
+    if (::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
     {
         systemError = errno;
         return false;
@@ -334,7 +339,6 @@ bool InputFile::rewind()
     carried = 0;
     consumed = 0;
     atEnd = false;
-    placeOffset = contentStart;
     return true;
 }
 
@@ -374,16 +378,8 @@ bool InputFile::placeChunk(std::vector<char>& storage, PlacedChunk& placed)
         }
         // A line longer than those bytes runs past the chunk: read as nextChunk reads it
         // (it may drop the line or cut its blank runs), from the chunk's start on.
-        if (::lseek(descriptor, static_cast<off_t>(start), SEEK_SET) != static_cast<off_t>(start))
-        {
-            systemError = errno;
-            return false;
-        }
-        carried = 0;
-        consumed = 0;
-        atEnd = false;
         std::string_view chunk;
-        if (!nextChunk(storage, chunk))
+        if (!readFrom(start) || !nextChunk(storage, chunk))
             return false;
         placed.size = chunk.size();
         const off_t position = ::lseek(descriptor, 0, SEEK_CUR);

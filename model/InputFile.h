@@ -112,6 +112,8 @@ private:
     // for the caller (or drops it whole, its line feed then at the buffer's start); the
     // buffer stays full when nothing can go. False on a read error.
     bool makeRoomInLine();
+    // nextChunk's reading from offset on, with nothing carried; false on a seek error.
+    bool readFrom(std::uint64_t offset);
     // Drops the bytes up to the next line feed from the file; false on a read error.
     bool skipToLineFeed();
     // nextChunk from memory: whole lines where they lie, the last ones copied into buffer
