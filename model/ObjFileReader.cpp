@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -62,6 +63,39 @@ constexpr std::size_t PARALLEL_TRIANGLES = 1u << 16;
 bool isFinite(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// A triangle with a direction gives its face normal to those of its corners among the
+// vertices [low, high) that have no normal yet (NaN); how many it gave it to.
+inline std::size_t giveFaceNormal(const Vector3& faceNormal, const std::uint32_t* corners,
+                                  float* normals, std::size_t low, std::size_t high)
+{
+    if (!isFinite(&faceNormal.x))
+        return 0;
+    std::size_t given = 0;
+    for (int corner = 0; corner < 3; ++corner)
+    {
+        const std::size_t v = corners[corner];
+        float* normal = normals + 3 * v;
+        if (v >= low && v < high && std::isnan(normal[0]))
+        {
+            std::memcpy(normal, &faceNormal.x, 3 * sizeof(float));
+            ++given;
+        }
+    }
+    return given;
+}
+
+// The vertices no triangle gave a direction to take (0, 0, 1); missing counts them, at most.
+void defaultMissingNormals(float* normals, std::size_t vertexCount, std::size_t missing)
+{
+    for (std::size_t v = 0; missing > 0 && v < vertexCount; ++v)
+        if (std::isnan(normals[3 * v]))
+        {
+            normals[3 * v] = 0.0f;
+            normals[3 * v + 1] = 0.0f;
+            normals[3 * v + 2] = 1.0f;
+        }
 }
 
 // The room for added elements (of the latest chunk) more, and as many for each of the chunks
@@ -1332,9 +1366,10 @@ void ObjFileReader::computeFaceNormals(Team& team)
     if (parts == 1 && normalsMissing > 0)
     {
         // One part: the vertices without a normal are completed in the same pass, each
-        // taking the first triangle that uses it and has a direction, as
+        // taking the first triangle that uses it and has a direction, or (0, 0, 1), as
         // completeVertexNormals would give it, without reading the triangles twice.
         float* const normals = model.normals.data();
+        const std::size_t vertexCount = model.vertices.size() / 3;
         std::size_t missing = normalsMissing;
         for (std::size_t t = 0; t < triangleCount; ++t)
         {
@@ -1342,19 +1377,11 @@ void ObjFileReader::computeFaceNormals(Team& team)
             const Vector3 faceNormal = ObjModel::computeFaceNormal(
                 positions[corners[0]], positions[corners[1]], positions[corners[2]]);
             faceNormals[t] = faceNormal;
-            if (missing == 0 || !isFinite(&faceNormal.x))
-                continue;
-            for (int corner = 0; corner < 3; ++corner)
-            {
-                float* normal = normals + 3 * std::size_t(corners[corner]);
-                if (std::isnan(normal[0]))
-                {
-                    std::memcpy(normal, &faceNormal.x, 3 * sizeof(float));
-                    --missing;
-                }
-            }
+            if (missing != 0)
+                missing -= giveFaceNormal(faceNormal, corners, normals, 0, SIZE_MAX);  // any
         }
-        normalsMissing = missing;  // those no triangle gives a direction
+        defaultMissingNormals(normals, vertexCount, missing);
+        normalsMissing = 0;
         return;
     }
     team.run([&](unsigned part) {
@@ -1404,33 +1431,13 @@ void ObjFileReader::completeVertexNormals(Team& team)
             missing += std::isnan(normals[3 * v]) ? 1 : 0;
         for (std::size_t t = partRange(part, parts, triangleCount).first;
              t < triangleCount && missing > 0; ++t)
-        {
-            const Vector3& faceNormal = faceNormals[t];
-            if (!isFinite(&faceNormal.x))
-                continue;
-            for (int corner = 0; corner < 3; ++corner)
-            {
-                const std::size_t v = indices[3 * t + corner];
-                float* normal = normals + 3 * v;
-                if (v >= low && v < high && std::isnan(normal[0]))
-                {
-                    std::memcpy(normal, &faceNormal.x, 3 * sizeof(float));
-                    --missing;
-                }
-            }
-        }
+            missing -= giveFaceNormal(faceNormals[t], indices + 3 * t, normals, low, high);
         stillMissing[part] = missing;
     });
     std::size_t missing = vertexCount - firstVertex[parts];  // used by no triangle, at most
     for (std::size_t part = 0; part < parts; ++part)
         missing += stillMissing[part];
-    for (std::size_t v = 0; missing > 0 && v < vertexCount; ++v)
-        if (std::isnan(normals[3 * v]))
-        {
-            normals[3 * v] = 0.0f;
-            normals[3 * v + 1] = 0.0f;
-            normals[3 * v + 2] = 1.0f;
-        }
+    defaultMissingNormals(normals, vertexCount, missing);
     normalsMissing = 0;
 }
 
