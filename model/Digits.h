@@ -4,6 +4,7 @@
 // and AArch64 Linux are; the first character is the lowest byte of the word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,13 @@ inline unsigned leadingDigitCount(std::uint64_t word)
         ((word - 0x3030303030303030ull) | (word + 0x4646464646464646ull)) &
         0x8080808080808080ull;
     return nonDigits == 0 ? 8u : static_cast<unsigned>(__builtin_ctzll(nonDigits)) / 8u;
+}
+
+// The same, of the digits before end when the word, read from p, runs past it: left is end - p.
+inline unsigned leadingDigitCount(std::uint64_t word, std::size_t left)
+{
+    const unsigned count = leadingDigitCount(word);
+    return count < left ? count : static_cast<unsigned>(left);
 }
 
 // The value of the word's first count digits, 1 <= count <= 8.

@@ -208,9 +208,8 @@ const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
         (*q == '0' && q + 1 != end && (q[1] == 'x' || q[1] == 'X')))
         return parseRealTokenFully(p, end, value);
     const std::uint64_t integerWord = loadDigitWord(q);
-    unsigned integerDigits = leadingDigitCount(integerWord);
-    if (integerDigits > static_cast<unsigned>(end - q))
-        integerDigits = static_cast<unsigned>(end - q);
+    const unsigned integerDigits =
+        leadingDigitCount(integerWord, static_cast<std::size_t>(end - q));
     if (integerDigits == 8)
         return parseRealTokenFully(p, end, value);
     std::uint64_t mantissa =
@@ -221,9 +220,7 @@ const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
     {
         ++q;
         const std::uint64_t fractionWord = loadDigitWord(q);
-        fractionDigits = leadingDigitCount(fractionWord);
-        if (fractionDigits > static_cast<unsigned>(end - q))
-            fractionDigits = static_cast<unsigned>(end - q);
+        fractionDigits = leadingDigitCount(fractionWord, static_cast<std::size_t>(end - q));
         if (fractionDigits > 0)
             mantissa = mantissa * SCALES[fractionDigits] +
                        leadingDigitsValue(fractionWord, fractionDigits);
@@ -232,9 +229,7 @@ const char* parseRealTokenSlowly(const char* p, const char* end, float& value)
         {
             // The leading zeros of a small value ("0.00139696") run past the first word.
             const std::uint64_t moreWord = loadDigitWord(q);
-            unsigned more = leadingDigitCount(moreWord);
-            if (more > static_cast<unsigned>(end - q))
-                more = static_cast<unsigned>(end - q);
+            const unsigned more = leadingDigitCount(moreWord, static_cast<std::size_t>(end - q));
             if (integerDigits + fractionDigits + more > 15)
                 return parseRealTokenFully(p, end, value);
             if (more > 0)

@@ -77,10 +77,8 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
     q += *q == '-';
     const std::uint64_t word = loadDigitWord(q);
     const std::size_t left = static_cast<std::size_t>(end - q);
-    unsigned point = leadingDigitCount(word);  // where the integer digits stop
-    if (point > left)
-        point = static_cast<unsigned>(left);
-    unsigned stop = point;  // where the number stops
+    const unsigned point = leadingDigitCount(word, left);  // where the integer digits stop
+    unsigned stop = point;                                 // where the number stops
     std::uint64_t digits = word;
     const bool fraction = point < 8 && point < left && q[point] == '.';
     if (fraction)
@@ -102,9 +100,8 @@ inline const char* parseRealToken(const char* p, const char* end, float& value)
             // the meshes measured): its fraction alone, up to eight digits, is one word.
             const char* const first = q + 2;
             const std::uint64_t fractionWord = loadDigitWord(first);
-            unsigned fractionDigits = leadingDigitCount(fractionWord);
-            if (fractionDigits > static_cast<unsigned>(end - first))
-                fractionDigits = static_cast<unsigned>(end - first);
+            const unsigned fractionDigits =
+                leadingDigitCount(fractionWord, static_cast<std::size_t>(end - first));
             const char* const last = first + fractionDigits;
             if (fractionDigits > 0 && (last == end || *last == ' '))
             {
